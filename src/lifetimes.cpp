@@ -1,0 +1,47 @@
+#include "lifetimes.hpp"
+
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+
+// A constant initializer makes this static initialization: the counter holds 0
+// before any dynamic initialization runs, so also before the constructors of
+// the namespace-scope objects below.
+std::int32_t A::count = 0;
+
+void printCount() {
+    // The newline belongs to the text, so this line is not flushed on its own:
+    // it reaches a file or a pipe together with the next flushed line.
+    std::cout << "Es gibt jetzt " << A::count << " A-Objekte\n";
+}
+
+namespace {
+
+#ifdef SIGPIPE
+// Writing to a pipe whose reader has gone would end the process by SIGPIPE,
+// and no destructor after that write would run. Ignored, the write just fails.
+// Within one file, namespace-scope objects are initialized in the order of
+// their definitions, so this runs before the first A below is constructed.
+const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+#endif
+
+// Static storage duration: constructed in this order before main starts,
+// destroyed in the reverse order after main returns. The header's <iostream>
+// comes first, so std::cout is set up before them and outlives them.
+A first;
+A second;
+A third;
+A fourth;
+A fifth;
+
+}  // namespace
+
+int main() {
+    // Automatic storage duration: destroyed in the reverse order when main's
+    // body is left, before any of the five objects above.
+    A sixth;
+    A seventh;
+    A eighth;
+    printCount();
+    return 0;
+}
