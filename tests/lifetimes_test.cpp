@@ -181,8 +181,11 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
         GTEST_SKIP() << "strace cannot trace here";
     }
     const std::string tracePath = temporaryPath("trace");
+    // A sanitizer build's leak check cannot run under a tracer; the variable
+    // means nothing to other builds.
     const Outcome outcome = run({{strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e",
-                                  "trace=write,writev", "-e", "signal=none", program},
+                                  "trace=write,writev", "-e", "signal=none", "-E",
+                                  "ASAN_OPTIONS=detect_leaks=0", program},
                                  Input::Empty,
                                  GetParam()});
     expectCleanExit(outcome);

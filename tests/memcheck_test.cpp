@@ -1,0 +1,46 @@
+// The program under valgrind's memcheck: no memory errors, nothing in use at
+// exit, and no heap allocation beyond those of the iostream library itself.
+
+#include "child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+const std::string valgrind = VALGRIND_EXECUTABLE;
+
+// What memcheck says of one run of a program.
+struct Report {
+    int exitStatus;           // 99 where it found errors or leaks
+    std::string inUseAtExit;  // "0 bytes in 0 blocks" where all was freed
+    std::string allocations;  // the number of heap allocations
+};
+
+std::string find(const std::string& text, const char* pattern) {
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "not reported";
+}
+
+Report memcheck(const std::string& program) {
+    const Outcome outcome = run({{valgrind, "--error-exitcode=99", "--leak-check=full",
+                                  "--show-leak-kinds=all", "--errors-for-leak-kinds=all", program}});
+    return {outcome.exitStatus, find(outcome.err, "in use at exit: ([^\n]*)"),
+            find(outcome.err, "total heap usage: ([0-9,]+) allocs")};
+}
+
+TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
+    if (valgrind.empty()) {
+        GTEST_SKIP() << "valgrind is not installed";
+    }
+    const Report program = memcheck(LIFETIMES_DYNAMIC_EXECUTABLE);
+    const Report baseline = memcheck(IOSTREAM_BASELINE_EXECUTABLE);
+    EXPECT_EQ(program.exitStatus, 0) << "memcheck found errors or leaks";
+    EXPECT_EQ(program.inUseAtExit, "0 bytes in 0 blocks");
+    EXPECT_EQ(program.allocations, baseline.allocations);
+    EXPECT_NE(baseline.allocations, "0") << "memcheck saw no allocation: is the build static?";
+}
+
+}  // namespace
