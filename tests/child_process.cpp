@@ -110,8 +110,8 @@ void place(int from, int to) {
 
 std::string temporaryPath(const std::string& stem) {
     static int serial = 0;
-    return testing::TempDir() + "lifetimes-" + stem + "-" + std::to_string(::getpid()) +
-           "-" + std::to_string(++serial);
+    return testing::TempDir() + "lifetimes-" + stem + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(++serial);
 }
 
 std::string readFile(const std::string& path) {
@@ -145,9 +145,9 @@ Outcome run(const Launch& launch) {
         in = std::move(ends.first);
         inWriter = std::move(ends.second);
         const std::string data = "input that the program never reads\n";
-        check(::write(inWriter.get(), data.data(), data.size()) ==
-                  static_cast<ssize_t>(data.size()),
-              "write");
+        check(
+            ::write(inWriter.get(), data.data(), data.size()) == static_cast<ssize_t>(data.size()),
+            "write");
         break;
     }
     }

@@ -39,11 +39,11 @@ struct Launch {
 };
 
 struct Outcome {
-    bool exited = false;    // ended by returning from main or calling exit
-    int exitStatus = -1;    // when exited
-    int signal = 0;         // the signal that ended it, when not exited
-    std::string out;        // what reached standard output, if readable
-    std::string err;        // what reached standard error
+    bool exited = false;  // ended by returning from main or calling exit
+    int exitStatus = -1;  // when exited
+    int signal = 0;       // the signal that ended it, when not exited
+    std::string out;      // what reached standard output, if readable
+    std::string err;      // what reached standard error
 };
 
 // Runs the program to its end. The child starts with SIGPIPE at its default

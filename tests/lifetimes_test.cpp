@@ -34,8 +34,10 @@ const std::string expectedOutput =
     "dtor of 2\n"
     "dtor of 1\n";
 
-// Each construction and destruction line is flushed by itself; the count
-// line is not, and goes out with the line after it.
+// The data of each write call to standard output. Every construction and
+// destruction line is flushed by itself; the count line is not, and goes out
+// with the line after it. One call a line, which clang-format would undo.
+// clang-format off
 const std::vector<std::string> expectedWrites = {
     "ctor of 1\n",
     "ctor of 2\n",
@@ -54,6 +56,7 @@ const std::vector<std::string> expectedWrites = {
     "dtor of 2\n",
     "dtor of 1\n",
 };
+// clang-format on
 
 std::string describe(const Outcome& outcome) {
     std::ostringstream text;
@@ -69,11 +72,16 @@ std::string describe(const Outcome& outcome) {
 // A test name for each way standard output can be set up.
 std::string nameOf(const testing::TestParamInfo<Output>& param) {
     switch (param.param) {
-    case Output::File: return "File";
-    case Output::Pipe: return "Pipe";
-    case Output::Closed: return "DescriptorClosed";
-    case Output::DevFull: return "DeviceFull";
-    case Output::BrokenPipe: return "ReaderGone";
+    case Output::File:
+        return "File";
+    case Output::Pipe:
+        return "Pipe";
+    case Output::Closed:
+        return "DescriptorClosed";
+    case Output::DevFull:
+        return "DeviceFull";
+    case Output::BrokenPipe:
+        return "ReaderGone";
     }
     return "Unknown";
 }
@@ -183,11 +191,11 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
     const std::string tracePath = temporaryPath("trace");
     // A sanitizer build's leak check cannot run under a tracer; the variable
     // means nothing to other builds.
-    const Outcome outcome = run({{strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e",
-                                  "trace=write,writev", "-e", "signal=none", "-E",
-                                  "ASAN_OPTIONS=detect_leaks=0", program},
-                                 Input::Empty,
-                                 GetParam()});
+    const Outcome outcome =
+        run({{strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e", "trace=write,writev", "-e",
+              "signal=none", "-E", "ASAN_OPTIONS=detect_leaks=0", program},
+             Input::Empty,
+             GetParam()});
     expectCleanExit(outcome);
     EXPECT_EQ(outcome.out, expectedOutput);
     EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites);

@@ -25,8 +25,9 @@ std::string find(const std::string& text, const char* pattern) {
 }
 
 Report memcheck(const std::string& program) {
-    const Outcome outcome = run({{valgrind, "--error-exitcode=99", "--leak-check=full",
-                                  "--show-leak-kinds=all", "--errors-for-leak-kinds=all", program}});
+    const Outcome outcome =
+        run({{valgrind, "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
+              "--errors-for-leak-kinds=all", program}});
     return {outcome.exitStatus, find(outcome.err, "in use at exit: ([^\n]*)"),
             find(outcome.err, "total heap usage: ([0-9,]+) allocs")};
 }
