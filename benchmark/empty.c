@@ -1,0 +1,2 @@
+/* The floor that any program starts from: a C program that does nothing. */
+int main(void) { return 0; }
