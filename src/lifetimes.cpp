@@ -27,7 +27,8 @@ const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 // Static storage duration: constructed in this order before main starts,
 // destroyed in the reverse order after main returns. The header's <iostream>
-// comes first, so std::cout is set up before them and outlives them.
+// comes first, so std::cout is set up before them and outlives them. (The
+// unnamed namespace only keeps their names to this file.)
 A first;
 A second;
 A third;
@@ -45,3 +46,22 @@ int main() {
     printCount();
     return 0;
 }
+
+// Output:
+// ctor of 1
+// ctor of 2
+// ctor of 3
+// ctor of 4
+// ctor of 5
+// ctor of 6
+// ctor of 7
+// ctor of 8
+// Es gibt jetzt 8 A-Objekte
+// dtor of 8
+// dtor of 7
+// dtor of 6
+// dtor of 5
+// dtor of 4
+// dtor of 3
+// dtor of 2
+// dtor of 1
