@@ -2,67 +2,77 @@
 # Builds and tests the project in every combination of compiler (g++,
 # clang++), language standard (C++11 to C++23) and build type (Debug,
 # Release), with warnings as errors; then the sanitizer build with each
-# compiler, and the lint check. Prints one row a combination with its result;
-# each row's full log is in build-matrix/<row>.log.
-# Usage: scripts/matrix.sh   (MATRIX_JOBS sets how many rows build at once)
+# compiler, and the lint check. Rows run in parallel; the table at the end
+# has one row a combination, and each row's full log is in
+# build-matrix/<row>.log.
+# Usage: scripts/matrix.sh   (MATRIX_JOBS sets how many rows run at once)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=build-matrix
-compilers=(g++ clang++)
-standards=(11 14 17 20 23)
-presets=(debug release)
 
-# One row, run in a worker: configure, build and test in its own folder.
-# Arguments: row name, then the cmake configure arguments.
-one() {
-    local name=$1
-    shift
-    local dir=$root/$name log=$root/$name.log start=$SECONDS result=pass
+# A row is: compiler, standard ("default" for the compiler's own), preset.
+rows=()
+for compiler in g++ clang++; do
+    for standard in 11 14 17 20 23; do
+        for preset in debug release; do
+            rows+=("$compiler $standard $preset")
+        done
+    done
+    rows+=("$compiler default sanitize")
+done
+rows+=("clang-tidy - lint")
+
+name_of() { echo "$1-$2-$3"; }
+
+# One row, in a worker of its own: configure, build and test in its own folder.
+run_row() {
+    local compiler=$1 standard=$2 preset=$3
+    local name dir start=$SECONDS result=pass
+    name=$(name_of "$@")
+    dir=$root/$name
+    local configure=(--preset "$preset" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$compiler"
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+    [[ $standard != default ]] && configure+=(-DCMAKE_CXX_STANDARD="$standard")
     {
-        if [[ $name == lint ]]; then
+        if [[ $preset == lint ]]; then
             scripts/lint.sh "$dir" || result="fail (lint)"
-        else
-            cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" ||
-                result="fail (configure)"
-            [[ $result == pass ]] && { cmake --build "$dir" -j 2 || result="fail (build)"; }
-            [[ $result == pass ]] && { ctest --test-dir "$dir" --output-on-failure ||
-                result="fail (tests)"; }
+        elif ! cmake "${configure[@]}"; then
+            result="fail (configure)"
+        elif ! cmake --build "$dir" -j 2; then
+            result="fail (build)"
+        elif ! ctest --test-dir "$dir" --output-on-failure; then
+            result="fail (tests)"
         fi
-    } >"$log" 2>&1
+    } >"$root/$name.log" 2>&1
     printf '%s %s\n' $((SECONDS - start)) "$result" >"$root/$name.result"
 }
 
-if [[ ${1:-} == --one ]]; then
-    shift
-    one "$@"
+if [[ ${1:-} == --row ]]; then
+    run_row "${@:2}"
     exit 0
 fi
 
 rm -rf "$root"
 mkdir -p "$root"
-rows=()
-for compiler in "${compilers[@]}"; do
-    for standard in "${standards[@]}"; do
-        for preset in "${presets[@]}"; do
-            rows+=("$compiler-c++$standard-$preset --preset $preset -DCMAKE_CXX_COMPILER=$compiler -DCMAKE_CXX_STANDARD=$standard")
-        done
-    done
-    rows+=("$compiler-default-sanitize --preset sanitize -DCMAKE_CXX_COMPILER=$compiler")
-done
-rows+=("lint")
-
 start=$SECONDS
-printf '%s\n' "${rows[@]}" |
-    xargs -P "${MATRIX_JOBS:-$(nproc)}" -L 1 "$0" --one
+printf '%s\n' "${rows[@]}" | xargs -P "${MATRIX_JOBS:-$(nproc)}" -L 1 "$0" --row
 
 passed=0
 failed=0
-printf '%-28s %-18s %s\n' row result seconds
+format='%-10s %-9s %-9s %-17s %s\n'
+# shellcheck disable=SC2059
+printf "$format" compiler standard build result seconds
 for row in "${rows[@]}"; do
-    name=${row%% *}
-    read -r seconds result <"$root/$name.result"
-    printf '%-28s %-18s %s\n' "$name" "$result" "$seconds"
-    [[ $result == pass ]] && passed=$((passed + 1)) || failed=$((failed + 1))
+    read -r compiler standard preset <<<"$row"
+    seconds=- result="fail (no result)"
+    read -r seconds result <"$root/$(name_of $row).result"
+    # shellcheck disable=SC2059
+    printf "$format" "$compiler" "$standard" "$preset" "$result" "$seconds"
+    if [[ $result == pass ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
 done
 echo "took $((SECONDS - start)) s"
 echo "matrix: $passed passed, $failed failed"
