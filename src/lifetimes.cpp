@@ -17,12 +17,16 @@ void printCount() {
 
 namespace {
 
-#ifdef SIGPIPE
-// Writing to a pipe whose reader has gone would end the process by SIGPIPE,
-// and no destructor after that write would run. Ignored, the write just fails.
+// Two signals would end the process at a failed write, and no destructor after
+// that write would run: SIGPIPE when a pipe's reader has gone, SIGXFSZ when a
+// file-size limit is reached. Ignored, the write just fails (EPIPE, EFBIG).
 // Within one file, namespace-scope objects are initialized in the order of
-// their definitions, so this runs before the first A below is constructed.
+// their definitions, so these run before the first A below is constructed.
+#ifdef SIGPIPE
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+#endif
+#ifdef SIGXFSZ
+const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 #endif
 
 // Static storage duration: constructed in this order before main starts,

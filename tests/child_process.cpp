@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#if __has_include(<pty.h>)
+#include <pty.h>  // openpty on Linux
+#else
+#include <util.h>  // openpty on macOS and the BSDs
+#endif
 
 #include <csignal>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -71,6 +79,19 @@ Fd makeTemporaryFile() {
     return fd;
 }
 
+// A pseudo-terminal's two ends. Raw mode keeps the terminal from turning each
+// "\n" into "\r\n", so that a test sees the bytes the program wrote.
+std::pair<Fd, Fd> makeTerminal() {
+    int controller = -1;
+    int terminal = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    check(::openpty(&controller, &terminal, nullptr, &raw, nullptr) == 0, "openpty");
+    return {Fd(controller), Fd(terminal)};
+}
+
+// Reads until the writer closes its end. A pseudo-terminal's controlling end
+// reports that with EIO rather than end of file, so a failure ends it too.
 std::string readAll(int fd) {
     std::string text;
     char buffer[4096];
@@ -164,6 +185,12 @@ Outcome run(const Launch& launch) {
         out = std::move(ends.second);
         break;
     }
+    case Output::Terminal: {
+        auto ends = makeTerminal();
+        outReader = std::move(ends.first);
+        out = std::move(ends.second);
+        break;
+    }
     case Output::Closed:
         break;
     case Output::DevFull:
@@ -183,17 +210,26 @@ Outcome run(const Launch& launch) {
         place(in.get(), STDIN_FILENO);
         place(out.get(), STDOUT_FILENO);
         place(err.get(), STDERR_FILENO);
-        std::signal(SIGPIPE, SIG_DFL);
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+        sigset_t writeSignals;
+        sigemptyset(&writeSignals);
+        for (const int number : {SIGPIPE, SIGXFSZ}) {
+            std::signal(number, SIG_DFL);
+            sigaddset(&writeSignals, number);
+        }
+        sigprocmask(SIG_UNBLOCK, &writeSignals, nullptr);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (launch.fileSizeLimit) {
+            const auto bytes = static_cast<rlim_t>(*launch.fileSizeLimit);
+            const rlimit fileSize{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
 
     Outcome outcome;
-    if (launch.output == Output::Pipe) {
+    if (launch.output == Output::Pipe || launch.output == Output::Terminal) {
         out.reset();  // so that the reader sees the end when the child exits
         outcome.out = readAll(outReader.get());
     }

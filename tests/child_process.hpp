@@ -1,6 +1,7 @@
 #ifndef LIFETIMES_TESTS_CHILD_PROCESS_HPP
 #define LIFETIMES_TESTS_CHILD_PROCESS_HPP
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ enum class Input {
 enum class Output {
     File,        // a regular file, read back after the run
     Pipe,        // a pipe, read by this process until the child closes it
+    Terminal,    // a pseudo-terminal in raw mode, so that no byte is translated
     Closed,      // descriptor 1 not open
     DevFull,     // /dev/full: every write fails with ENOSPC
     BrokenPipe,  // a pipe whose read end was closed before the child started
@@ -36,6 +38,7 @@ struct Launch {
     Input input;
     Output output;
     Environment environment;
+    std::optional<long> fileSizeLimit;  // in bytes, as `ulimit -f` sets it in blocks
 };
 
 struct Outcome {
@@ -46,9 +49,9 @@ struct Outcome {
     std::string err;      // what reached standard error
 };
 
-// Runs the program to its end. The child starts with SIGPIPE at its default
-// action, whatever this process does with it, so that the program's own
-// handling is what a test sees.
+// Runs the program to its end. The child starts with SIGPIPE and SIGXFSZ at
+// their default actions, whatever this process does with them, so that the
+// program's own handling is what a test sees; it never dumps core.
 Outcome run(const Launch& launch);
 
 // A file name in the test's temporary folder that no other run uses.

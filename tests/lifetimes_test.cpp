@@ -1,62 +1,81 @@
 // What the program promises, run as a process: the bytes that reach its
 // standard output, how they are flushed, and its exit status.
+//
+// The tests run the build they belong to. To run them against another build,
+// one for another platform say, set LIFETIMES_COMMAND_FILE to that build's
+// lifetimes-command.txt (the program, after the emulator that runs it), and
+// LIFETIMES_LINE_END=CRLF where the C library ends its text lines so.
 
 #include "child_process.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string program = LIFETIMES_EXECUTABLE;
+std::string fromEnvironment(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : otherwise;
+}
+
+// The words of the command that runs the program, one a line in the file.
+std::vector<std::string> readCommand() {
+    std::istringstream lines(
+        readFile(fromEnvironment("LIFETIMES_COMMAND_FILE", LIFETIMES_COMMAND_FILE)));
+    std::vector<std::string> words;
+    for (std::string word; std::getline(lines, word);) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+const std::vector<std::string> programCommand = readCommand();
+const std::string lineEnd = fromEnvironment("LIFETIMES_LINE_END", "LF") == "CRLF" ? "\r\n" : "\n";
 const std::string strace = STRACE_EXECUTABLE;
 
-const std::string expectedOutput =
-    "ctor of 1\n"
-    "ctor of 2\n"
-    "ctor of 3\n"
-    "ctor of 4\n"
-    "ctor of 5\n"
-    "ctor of 6\n"
-    "ctor of 7\n"
-    "ctor of 8\n"
-    "Es gibt jetzt 8 A-Objekte\n"
-    "dtor of 8\n"
-    "dtor of 7\n"
-    "dtor of 6\n"
-    "dtor of 5\n"
-    "dtor of 4\n"
-    "dtor of 3\n"
-    "dtor of 2\n"
-    "dtor of 1\n";
+// The command that runs the program with these arguments.
+std::vector<std::string> lifetimes(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command = programCommand;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// The text of the lines, each with its line end, in one string.
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + lineEnd;
+    }
+    return text;
+}
+
+const std::vector<std::string> expectedLines = {
+    "ctor of 1", "ctor of 2", "ctor of 3", "ctor of 4", "ctor of 5", "ctor of 6",
+    "ctor of 7", "ctor of 8", "Es gibt jetzt 8 A-Objekte", "dtor of 8", "dtor of 7",
+    "dtor of 6", "dtor of 5", "dtor of 4", "dtor of 3", "dtor of 2", "dtor of 1",
+};
+const std::string expectedOutput = joined(expectedLines);
 
 // The data of each write call to standard output. Every construction and
-// destruction line is flushed by itself; the count line is not, and goes out
-// with the line after it. One call a line, which clang-format would undo.
-// clang-format off
-const std::vector<std::string> expectedWrites = {
-    "ctor of 1\n",
-    "ctor of 2\n",
-    "ctor of 3\n",
-    "ctor of 4\n",
-    "ctor of 5\n",
-    "ctor of 6\n",
-    "ctor of 7\n",
-    "ctor of 8\n",
-    "Es gibt jetzt 8 A-Objekte\ndtor of 8\n",
-    "dtor of 7\n",
-    "dtor of 6\n",
-    "dtor of 5\n",
-    "dtor of 4\n",
-    "dtor of 3\n",
-    "dtor of 2\n",
-    "dtor of 1\n",
-};
-// clang-format on
+// destruction line is flushed by itself. The count line is not: on a file or
+// a pipe it goes out with the line after it; on a terminal, where standard
+// output is line-buffered, by itself too.
+std::vector<std::string> expectedWrites(Output output) {
+    std::vector<std::string> writes;
+    for (const std::string& line : expectedLines) {
+        writes.push_back(joined({line}));
+    }
+    if (output != Output::Terminal) {
+        writes[8] += writes[9];
+        writes.erase(writes.begin() + 9);
+    }
+    return writes;
+}
 
 std::string describe(const Outcome& outcome) {
     std::ostringstream text;
@@ -76,6 +95,8 @@ std::string nameOf(const testing::TestParamInfo<Output>& param) {
         return "File";
     case Output::Pipe:
         return "Pipe";
+    case Output::Terminal:
+        return "Terminal";
     case Output::Closed:
         return "DescriptorClosed";
     case Output::DevFull:
@@ -96,12 +117,13 @@ void expectCleanExit(const Outcome& outcome) {
 class OutputTo : public testing::TestWithParam<Output> {};
 
 TEST_P(OutputTo, HoldsExactlyTheSeventeenLines) {
-    const Outcome outcome = run({{program}, Input::Empty, GetParam()});
+    const Outcome outcome = run({lifetimes(), Input::Empty, GetParam()});
     expectCleanExit(outcome);
     EXPECT_EQ(outcome.out, expectedOutput);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readable, OutputTo, testing::Values(Output::File, Output::Pipe), nameOf);
+INSTANTIATE_TEST_SUITE_P(Readable, OutputTo,
+                         testing::Values(Output::File, Output::Pipe, Output::Terminal), nameOf);
 
 // --- Conditions that change nothing ---------------------------------------
 
@@ -112,13 +134,13 @@ struct Condition {
 
 std::vector<Condition> unchangedConditions() {
     return {
-        {"SeveralArguments", {{program, "one", "two", "three"}}},
-        {"HelpArgument", {{program, "--help"}}},
-        {"VeryLongArgument", {{program, std::string(100000, 'x')}}},
-        {"ArgumentNotUtf8", {{program, "\xff\xfe\xc3\x28"}}},
-        {"InputClosed", {{program}, Input::Closed}},
-        {"InputPipeLeftUnread", {{program}, Input::UnreadPipe}},
-        {"EmptyEnvironment", {{program}, Input::Empty, Output::File, Environment::Empty}},
+        {"SeveralArguments", {lifetimes({"one", "two", "three"})}},
+        {"HelpArgument", {lifetimes({"--help"})}},
+        {"VeryLongArgument", {lifetimes({std::string(100000, 'x')})}},
+        {"ArgumentNotUtf8", {lifetimes({"\xff\xfe\xc3\x28"})}},
+        {"InputClosed", {lifetimes(), Input::Closed}},
+        {"InputPipeLeftUnread", {lifetimes(), Input::UnreadPipe}},
+        {"EmptyEnvironment", {lifetimes(), Input::Empty, Output::File, Environment::Empty}},
     };
 }
 
@@ -140,12 +162,40 @@ INSTANTIATE_TEST_SUITE_P(Conditions, Unchanged, testing::ValuesIn(unchangedCondi
 class FailingOutput : public testing::TestWithParam<Output> {};
 
 TEST_P(FailingOutput, RunsToTheEndSilentlyWithStatusZero) {
-    expectCleanExit(run({{program}, Input::Empty, GetParam()}));
+    expectCleanExit(run({lifetimes(), Input::Empty, GetParam()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailingOutput,
                          testing::Values(Output::Closed, Output::DevFull, Output::BrokenPipe),
                          nameOf);
+
+// --- A file-size limit, as `ulimit -f` sets it ----------------------------
+
+// A write past the limit fails and the run goes on: the file holds the bytes
+// up to the limit, and the status is still 0.
+struct SizeLimit {
+    const char* name;
+    std::size_t bytes;
+};
+
+class FileSizeLimit : public testing::TestWithParam<SizeLimit> {};
+
+TEST_P(FileSizeLimit, KeepsTheFirstBytesAndStatusZero) {
+    Launch launch{lifetimes()};
+    launch.fileSizeLimit = static_cast<long>(GetParam().bytes);
+    const Outcome outcome = run(launch);
+    expectCleanExit(outcome);
+    EXPECT_EQ(outcome.out, expectedOutput.substr(0, GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
+                         testing::Values(SizeLimit{"Zero", 0},
+                                         SizeLimit{"InsideTheSecondLine", 15},
+                                         SizeLimit{"InsideTheCountLine", 100},
+                                         SizeLimit{"WholeOutput", expectedOutput.size()}),
+                         [](const testing::TestParamInfo<SizeLimit>& param) {
+                             return param.param.name;
+                         });
 
 // --- Flushing, seen as write calls ----------------------------------------
 
@@ -191,17 +241,19 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
     const std::string tracePath = temporaryPath("trace");
     // A sanitizer build's leak check cannot run under a tracer; the variable
     // means nothing to other builds.
-    const Outcome outcome =
-        run({{strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e", "trace=write,writev", "-e",
-              "signal=none", "-E", "ASAN_OPTIONS=detect_leaks=0", program},
-             Input::Empty,
-             GetParam()});
+    const std::vector<std::string> straceOptions = {
+        strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e", "trace=write,writev",
+        "-e", "signal=none", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> command = straceOptions;
+    command.insert(command.end(), programCommand.begin(), programCommand.end());
+    const Outcome outcome = run({command, Input::Empty, GetParam()});
     expectCleanExit(outcome);
     EXPECT_EQ(outcome.out, expectedOutput);
-    EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites);
+    EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites(GetParam()));
     std::remove(tracePath.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Readable, WriteCalls, testing::Values(Output::File, Output::Pipe), nameOf);
+INSTANTIATE_TEST_SUITE_P(Readable, WriteCalls,
+                         testing::Values(Output::File, Output::Pipe, Output::Terminal), nameOf);
 
 }  // namespace
