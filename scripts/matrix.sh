@@ -2,7 +2,7 @@
 # Builds and tests the project in every combination of compiler (g++,
 # clang++), language standard (C++11 to C++23) and build type (Debug,
 # Release), with warnings as errors; then the sanitizer build with each
-# compiler, and the lint check. Rows run in parallel; the table at the end
+# compiler, a build without GoogleTest, and the lint check. Rows run in parallel; the table at the end
 # has one row a combination, and each row's full log is in
 # build-matrix/<row>.log.
 # Usage: scripts/matrix.sh   (MATRIX_JOBS sets how many rows run at once)
@@ -20,9 +20,21 @@ for compiler in g++ clang++; do
     done
     rows+=("$compiler default sanitize")
 done
-rows+=("clang-tidy - lint")
+rows+=("g++ default without-googletest" "clang-tidy - lint")
 
 name_of() { echo "$1-$2-$3"; }
+
+# Without GoogleTest the program still builds and runs, and the test command
+# fails, naming the package that brings the tests.
+check_without_googletest() {
+    local dir=$1 expected
+    expected=$(sed -n '/^<!-- program output -->$/,/^```$/p' README.md | sed '1,2d;$d')
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
+        cmake --build "$dir" &&
+        diff <("$dir/lifetimes") <(printf '%s\n' "$expected") &&
+        ! ctest --test-dir "$dir" --output-on-failure --no-tests=error >"$dir/ctest.log" 2>&1 &&
+        grep -q libgtest-dev "$dir/ctest.log"
+}
 
 # One row, in a worker of its own: configure, build and test in its own folder.
 run_row() {
@@ -36,6 +48,8 @@ run_row() {
     {
         if [[ $preset == lint ]]; then
             scripts/lint.sh "$dir" || result="fail (lint)"
+        elif [[ $preset == without-googletest ]]; then
+            check_without_googletest "$dir" || result="fail (no GTest)"
         elif ! cmake "${configure[@]}"; then
             result="fail (configure)"
         elif ! cmake --build "$dir" -j 2; then
@@ -59,7 +73,7 @@ printf '%s\n' "${rows[@]}" | xargs -P "${MATRIX_JOBS:-$(nproc)}" -L 1 "$0" --row
 
 passed=0
 failed=0
-format='%-10s %-9s %-9s %-17s %s\n'
+format='%-10s %-9s %-19s %-17s %s\n'
 # shellcheck disable=SC2059
 printf "$format" compiler standard build result seconds
 for row in "${rows[@]}"; do
