@@ -14,9 +14,11 @@
 #endif
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -116,6 +118,23 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The file that `name` runs, found as a shell finds it: a name without a slash
+// is looked up in the folders of PATH.
+std::string pathOf(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (name.find('/') != std::string::npos || path == nullptr) {
+        return name;
+    }
+    std::istringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return name;
+}
+
 // In the child, between fork and exec: puts `from` on descriptor `to`, or
 // leaves `to` closed when `from` is negative. Every other descriptor of this
 // process closes on exec.
@@ -150,6 +169,7 @@ Outcome run(const Launch& launch) {
             env.emplace_back(*e);
         }
     }
+    const std::string file = pathOf(args.at(0));
     std::vector<char*> argv = pointersTo(args);
     std::vector<char*> envp = pointersTo(env);
 
@@ -224,7 +244,7 @@ Outcome run(const Launch& launch) {
             const rlimit fileSize{bytes, bytes};
             ::setrlimit(RLIMIT_FSIZE, &fileSize);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(file.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 

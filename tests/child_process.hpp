@@ -34,7 +34,7 @@ struct Launch {
            Output output_ = Output::File, Environment environment_ = Environment::Inherited)
         : argv(std::move(argv_)), input(input_), output(output_), environment(environment_) {}
 
-    std::vector<std::string> argv;  // argv[0] is the path of the program
+    std::vector<std::string> argv;  // argv[0] is the program: a path, or a name looked up in PATH
     Input input;
     Output output;
     Environment environment;

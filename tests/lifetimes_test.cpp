@@ -54,11 +54,28 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// One line a line, which clang-format would undo.
+// clang-format off
 const std::vector<std::string> expectedLines = {
-    "ctor of 1", "ctor of 2", "ctor of 3", "ctor of 4", "ctor of 5", "ctor of 6",
-    "ctor of 7", "ctor of 8", "Es gibt jetzt 8 A-Objekte", "dtor of 8", "dtor of 7",
-    "dtor of 6", "dtor of 5", "dtor of 4", "dtor of 3", "dtor of 2", "dtor of 1",
+    "ctor of 1",
+    "ctor of 2",
+    "ctor of 3",
+    "ctor of 4",
+    "ctor of 5",
+    "ctor of 6",
+    "ctor of 7",
+    "ctor of 8",
+    "Es gibt jetzt 8 A-Objekte",
+    "dtor of 8",
+    "dtor of 7",
+    "dtor of 6",
+    "dtor of 5",
+    "dtor of 4",
+    "dtor of 3",
+    "dtor of 2",
+    "dtor of 1",
 };
+// clang-format on
 const std::string expectedOutput = joined(expectedLines);
 
 // The data of each write call to standard output. Every construction and
@@ -189,8 +206,7 @@ TEST_P(FileSizeLimit, KeepsTheFirstBytesAndStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
-                         testing::Values(SizeLimit{"Zero", 0},
-                                         SizeLimit{"InsideTheSecondLine", 15},
+                         testing::Values(SizeLimit{"Zero", 0}, SizeLimit{"InsideTheSecondLine", 15},
                                          SizeLimit{"InsideTheCountLine", 100},
                                          SizeLimit{"WholeOutput", expectedOutput.size()}),
                          [](const testing::TestParamInfo<SizeLimit>& param) {
@@ -241,9 +257,19 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
     const std::string tracePath = temporaryPath("trace");
     // A sanitizer build's leak check cannot run under a tracer; the variable
     // means nothing to other builds.
-    const std::vector<std::string> straceOptions = {
-        strace, "-o", tracePath, "-qq", "-xx", "-s", "4096", "-e", "trace=write,writev",
-        "-e", "signal=none", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    const std::vector<std::string> straceOptions = {strace,
+                                                    "-o",
+                                                    tracePath,
+                                                    "-qq",
+                                                    "-xx",
+                                                    "-s",
+                                                    "4096",
+                                                    "-e",
+                                                    "trace=write,writev",
+                                                    "-e",
+                                                    "signal=none",
+                                                    "-E",
+                                                    "ASAN_OPTIONS=detect_leaks=0"};
     std::vector<std::string> command = straceOptions;
     command.insert(command.end(), programCommand.begin(), programCommand.end());
     const Outcome outcome = run({command, Input::Empty, GetParam()});
