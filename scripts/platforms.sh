@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the program for each platform that can be checked from an x86-64
 # Linux machine, runs the process-level tests against each build, and prints
-# one table: the C++ standard library libc++ 19 (with clang 19) linked
-# dynamically and statically; six CPU architectures, cross-compiled and run
-# under qemu's user mode; and Windows, built with MinGW-w64 and run under wine.
-# The tests are built once, for this machine; a row builds only the program,
-# and the tests run it through its emulator. Each row's full log is in
+# one table: each compiler of the matrix; the C++ standard library libc++ 19
+# (with clang 19) linked dynamically and statically; six CPU architectures,
+# cross-compiled and run under qemu's user mode; and Windows, built with
+# MinGW-w64 and run under wine.
+# The tests are built once, for this machine; a row builds the program and the
+# experiments as a user would, and the tests run the program through the row's
+# emulator. Each row's full log is in
 # build-platforms/<row>.log.
 # Usage: scripts/platforms.sh   (ROW_JOBS sets how many rows run at once)
 # Needs the Debian packages that .ci/run installs for it.
@@ -19,16 +21,24 @@ tests=$host/tests/lifetimes_tests
 # Every process-level test, on Linux.
 linux_checks='Readable/*:Conditions/*:Outputs/*:Limits/*'
 # On Windows, not these: a terminal, which wine draws on with control sequences
-# of its own; the write calls, which wine makes in threads of its own; a
-# file-size limit, which Windows does not have and whose signal wine leaves at
-# its default; an argument of 100,000 bytes, longer than a Windows command
-# line may be; and an empty environment, in which wine cannot start.
+# of its own; the write calls, which wine makes to a descriptor of its own, not
+# to descriptor 1; a file-size limit, which Windows does not have and whose
+# signal wine leaves at its default; an argument of 100,000 bytes, longer than
+# a Windows command line may be; and an empty environment, in which wine
+# cannot start.
 windows_checks='Readable/OutputTo.*/File:Readable/OutputTo.*/Pipe:Conditions/*:Outputs/*'
 windows_checks+=':-*/VeryLongArgument:*/EmptyEnvironment'
 
-# A row is: target, then how it is configured: a toolchain file's name, or
-# libc++ and how it links.
+# A row is: target, then how it is configured: a compiler, libc++ and how it
+# links, or the target's toolchain file.
 rows=(
+    "x86_64-linux g++-11"
+    "x86_64-linux g++-12"
+    "x86_64-linux clang++-13"
+    "x86_64-linux clang++-14"
+    "x86_64-linux clang++-15"
+    "x86_64-linux clang++-16"
+    "x86_64-linux clang++-19"
     "x86_64-linux libc++ dynamic"
     "x86_64-linux libc++ static"
     "aarch64-linux toolchain"
@@ -87,13 +97,15 @@ run_row() {
     local configure=(-S . -B "$dir" -G Ninja -DLIFETIMES_BUILD_TESTS=OFF
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
     local checks=$linux_checks line_end=LF
-    if [[ $how == libc++ ]]; then
+    case $how in
+    toolchain) configure+=(--toolchain "cmake/toolchains/$target.cmake") ;;
+    libc++)
         configure+=(-DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_CXX_FLAGS=-stdlib=libc++
             -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++)
         [[ $linking == dynamic ]] && configure+=(-DLIFETIMES_STATIC=OFF)
-    else
-        configure+=(--toolchain "cmake/toolchains/$target.cmake")
-    fi
+        ;;
+    *) configure+=(-DCMAKE_CXX_COMPILER="$how") ;;
+    esac
     if [[ $target == *-windows ]]; then
         checks=$windows_checks line_end=CRLF
     fi
@@ -120,7 +132,11 @@ row_cells() {
     local name cells=()
     name=$(row_name "$@")
     [[ -f $root/$name.cells ]] && mapfile -t cells <"$root/$name.cells"
-    echo "$1${3:+ ($3)}"
+    case $2 in
+    toolchain) echo "$1" ;;
+    libc++) echo "$1, $3" ;;
+    *) echo "$1, $2" ;;
+    esac
     for i in 0 1 2 3; do echo "${cells[i]:--}"; done
 }
 
@@ -140,7 +156,7 @@ fi
 export WINEDEBUG=-all WINEPREFIX=$PWD/$root/wine-prefix
 wine wineboot --init >"$root/wine-prefix.log" 2>&1 </dev/null
 
-format='%-25s %-15s %-35s %-20s %-6s %-7s %s\n'
+format='%-28s %-15s %-35s %-20s %-6s %-7s %s\n'
 header=(target compiler libraries "runs under" tests result seconds)
 run_rows platforms
 status=$?
