@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <iostream>
 
-// A constant initializer makes this static initialization: the counter holds 0
-// before any dynamic initialization runs, so also before the constructors of
-// the namespace-scope objects below.
+// Initialized with a constant, the counter is constant-initialized: static
+// initialization, which strongly happens before any dynamic initialization,
+// the constructors of the objects below included. Zero-initialization would
+// start it at 0 too; the initializer shows the value all of them rely on.
 std::int32_t A::count = 0;
 
 void printCount() {
@@ -29,10 +30,15 @@ const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 #endif
 
-// Static storage duration: constructed in this order before main starts,
-// destroyed in the reverse order after main returns. The header's <iostream>
-// comes first, so std::cout is set up before them and outlives them. (The
-// unnamed namespace only keeps their names to this file.)
+// Five A objects with static storage duration. Their dynamic initialization
+// follows the order of their definitions; whether it comes before main's first
+// statement or is deferred is implementation-defined, and every mainstream
+// implementation does it before main. They are destroyed after main returns,
+// in the reverse order. The header's <iostream> acts as if it defined an
+// std::ios_base::Init object above them, so the standard streams are set up
+// before the first of them, and the streams are never destroyed, so they still
+// work in the last destructor. (The unnamed namespace only keeps their names
+// to this file.)
 A first;
 A second;
 A third;
@@ -42,8 +48,9 @@ A fifth;
 }  // namespace
 
 int main() {
-    // Automatic storage duration: destroyed in the reverse order when main's
-    // body is left, before any of the five objects above.
+    // Automatic storage duration: destroyed in the reverse order of their
+    // construction when the return leaves main's body, before it calls
+    // std::exit, which destroys the five objects above.
     A sixth;
     A seventh;
     A eighth;
