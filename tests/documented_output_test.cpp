@@ -1,12 +1,15 @@
-// The README and the program's source both show what the program prints;
-// these keep them honest.
+// The README shows the program's code and what it prints, and the source
+// shows what it prints too; these keep them honest.
 
 #include "child_process.hpp"
 #include "shown_text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,36 @@ TEST(DocumentedOutput, ReadmeBlockIsWhatTheProgramPrints) {
 TEST(DocumentedOutput, SourceCommentIsWhatTheProgramPrints) {
     const std::string source = readFile(LIFETIMES_SOURCE_PATH);
     EXPECT_EQ(section(source, "// Output:", "", 3), printed());
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every line of the excerpt is a line of the header or the source file, in
+// the same order; blank lines may stand anywhere.
+TEST(DocumentedCode, ReadmeExcerptIsLineForLineTheProgram) {
+    const std::vector<std::string> excerpt =
+        linesOf(section(readFile(README_PATH), "<!-- code excerpt -->", "```", 0));
+    ASSERT_FALSE(excerpt.empty());
+    EXPECT_EQ(excerpt.front(), "```cpp");
+    const std::vector<std::string> program =
+        linesOf(readFile(LIFETIMES_HEADER_PATH) + readFile(LIFETIMES_SOURCE_PATH));
+
+    auto next = program.begin();
+    for (auto line = excerpt.begin() + 1; line != excerpt.end(); ++line) {
+        if (line->empty()) {
+            continue;
+        }
+        next = std::find(next, program.end(), *line);
+        ASSERT_NE(next, program.end()) << "not in src/, or not in this order: " << *line;
+        ++next;
+    }
 }
 
 }  // namespace
