@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace {
@@ -19,17 +18,22 @@ struct Report {
     std::string allocations;  // the number of heap allocations
 };
 
-std::string find(const std::string& text, const char* pattern) {
-    std::smatch match;
-    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "not reported";
+// What the report says between `before` and the next `after`.
+std::string find(const std::string& text, const std::string& before, const std::string& after) {
+    const std::size_t start = text.find(before);
+    if (start == std::string::npos) {
+        return "not reported";
+    }
+    const std::size_t from = start + before.size();
+    return text.substr(from, text.find(after, from) - from);
 }
 
 Report memcheck(const std::string& program) {
     const Outcome outcome =
         run({{valgrind, "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
               "--errors-for-leak-kinds=all", program}});
-    return {outcome.exitStatus, find(outcome.err, "in use at exit: ([^\n]*)"),
-            find(outcome.err, "total heap usage: ([0-9,]+) allocs")};
+    return {outcome.exitStatus, find(outcome.err, "in use at exit: ", "\n"),
+            find(outcome.err, "total heap usage: ", " allocs")};
 }
 
 TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
