@@ -1,6 +1,6 @@
 // How main ends decides which destructors run and which lines reach the
 // output. The ending is the one argument: return (the default), exit,
-// quick_exit, abort or throw.
+// quick_exit, abort or throw; anything else ends it as return does.
 #include "lifetimes.hpp"
 
 #include <cstdlib>
