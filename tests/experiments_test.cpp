@@ -125,8 +125,11 @@ TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
         GTEST_SKIP() << "the standard leaves this outcome to the implementation, and it was seen "
                         "on another kind of toolchain than this one";
     }
-    const std::string readme = readFile(EXPERIMENTS_README_PATH);
     const std::string command = shown.command;
+    if (!HOW_MAIN_ENDS_BUILT && command.find("/how_main_ends ") != std::string::npos) {
+        GTEST_SKIP() << "how_main_ends is not built here: this C++ library has no std::quick_exit";
+    }
+    const std::string readme = readFile(EXPERIMENTS_README_PATH);
     ASSERT_NE(readme.find("$ " + command + "\n"), std::string::npos)
         << "experiments/README.md shows no run of: " << command;
 
