@@ -27,7 +27,7 @@ enum class Seen {
     // clang++ with the Itanium C++ ABI's unwinder.
     WithGlibcAndItaniumAbi,
     // Namespace-scope objects of several files are initialized in the order
-    // the files are linked in: the GNU and LLVM linkers on Linux.
+    // the files are linked in: the GNU linker on Linux.
     WithLinuxLinkers,
 };
 
@@ -66,7 +66,7 @@ struct Ending {
     int number;
 };
 constexpr Ending status(int number) { return {false, number}; }
-constexpr Ending signal(int number) { return {true, number}; }
+constexpr Ending killedBy(int number) { return {true, number}; }
 
 struct Shown {
     const char* command;  // as experiments/README.md shows it, after "$ "
@@ -84,12 +84,12 @@ const std::vector<Shown> shownRuns = {
     {"build/experiments/how_main_ends quick_exit > out.txt; cat out.txt", status(0),
      Seen::WithGlibc},
     {"build/experiments/how_main_ends quick_exit", status(0), Seen::WithGlibc},
-    {"build/experiments/how_main_ends abort > out.txt; cat out.txt", signal(SIGABRT),
+    {"build/experiments/how_main_ends abort > out.txt; cat out.txt", killedBy(SIGABRT),
      Seen::WithGlibc},
-    {"build/experiments/how_main_ends abort", signal(SIGABRT), Seen::WithGlibc},
-    {"build/experiments/how_main_ends throw > out.txt; cat out.txt", signal(SIGABRT),
+    {"build/experiments/how_main_ends abort", killedBy(SIGABRT), Seen::WithGlibc},
+    {"build/experiments/how_main_ends throw > out.txt; cat out.txt", killedBy(SIGABRT),
      Seen::WithGlibcAndItaniumAbi},
-    {"build/experiments/how_main_ends throw", signal(SIGABRT), Seen::WithGlibcAndItaniumAbi},
+    {"build/experiments/how_main_ends throw", killedBy(SIGABRT), Seen::WithGlibcAndItaniumAbi},
     {"build/experiments/function_local_static > out.txt; cat out.txt", status(0), Seen::Everywhere},
     {"build/experiments/two_files_left_first > out.txt; cat out.txt", status(0),
      Seen::WithLinuxLinkers},
@@ -98,8 +98,8 @@ const std::vector<Shown> shownRuns = {
     {"build/experiments/first_use_left_first > out.txt; cat out.txt", status(0), Seen::Everywhere},
     {"build/experiments/first_use_right_first > out.txt; cat out.txt", status(0), Seen::Everywhere},
     {"build/experiments/exception_caught > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/exception_in_static_initialization > out.txt; cat out.txt", signal(SIGABRT),
-     Seen::Everywhere},
+    {"build/experiments/exception_in_static_initialization > out.txt; cat out.txt",
+     killedBy(SIGABRT), Seen::Everywhere},
     {"build/experiments/temporary > out.txt; cat out.txt", status(0), Seen::Everywhere},
 };
 
