@@ -33,8 +33,9 @@ const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 // Five A objects with static storage duration. Their dynamic initialization
 // follows the order of their definitions; whether it comes before main's first
 // statement or is deferred is implementation-defined, and every mainstream
-// implementation does it before main. They are destroyed after main returns,
-// in the reverse order. The header's <iostream> acts as if it defined an
+// implementation does it before main. Even deferred, it comes before sixth's
+// constructor uses A::count, defined in this file. They are destroyed after
+// main returns, in the reverse order. The header's <iostream> acts as if it defined an
 // std::ios_base::Init object above them, so the standard streams are set up
 // before the first of them, and the streams are never destroyed, so they still
 // work in the last destructor. (The unnamed namespace only keeps their names
