@@ -35,10 +35,11 @@ const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 // statement or is deferred is implementation-defined, and every mainstream
 // implementation does it before main. Even deferred, it comes before sixth's
 // constructor uses A::count, defined in this file. They are destroyed after
-// main returns, in the reverse order. The header's <iostream> acts as if it defined an
-// std::ios_base::Init object above them, so the standard streams are set up
-// before the first of them, and the streams are never destroyed, so they still
-// work in the last destructor. (The unnamed namespace only keeps their names
+// main returns, in the reverse order. The header's <iostream> acts as if it
+// defined an std::ios_base::Init object above them (libstdc++ 11 and 12 do
+// define one; libc++ sets up the streams in its library), so the standard
+// streams are set up before the first of them, and the streams are never
+// destroyed, so they still work in the last destructor. (The unnamed namespace only keeps their names
 // to this file.)
 A first;
 A second;

@@ -15,9 +15,9 @@ public:
     A() { std::cout << "ctor of " << ++count << std::endl; }
 
     // count-- yields the value before the decrement: the count that still
-    // includes this object. Where every object constructed after this one is
-    // gone and every one constructed before it is still alive, as always in
-    // the program, that is the number its construction line printed.
+    // includes this object. It is the number its construction line printed
+    // when the objects counted then are all still counted and every one
+    // counted after it is gone, as always in the program.
     ~A() { std::cout << "dtor of " << count-- << std::endl; }
 
     // A copy would be destroyed without ever having been counted.
