@@ -91,6 +91,8 @@ const std::vector<Shown> shownRuns = {
      Seen::WithGlibcAndItaniumAbi},
     {"build/experiments/how_main_ends throw", killedBy(SIGABRT), Seen::WithGlibcAndItaniumAbi},
     {"build/experiments/function_local_static > out.txt; cat out.txt", status(0), Seen::Everywhere},
+    {"build/experiments/function_local_static_retried > out.txt; cat out.txt", status(0),
+     Seen::Everywhere},
     {"build/experiments/two_files_left_first > out.txt; cat out.txt", status(0),
      Seen::WithLinuxLinkers},
     {"build/experiments/two_files_right_first > out.txt; cat out.txt", status(0),
@@ -185,7 +187,8 @@ TEST_P(SourceComment, IsWhatTheExperimentPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Experiments, SourceComment,
-                         testing::Values("function_local_static", "temporary", "exception_caught",
+                         testing::Values("function_local_static", "function_local_static_retried",
+                                         "temporary", "exception_caught",
                                          "exception_in_static_initialization"));
 
 }  // namespace
