@@ -1,5 +1,6 @@
-// A static object inside a function is constructed when control first passes
-// its definition, and destroyed after main among the other static objects.
+// A static A inside a function, whose initialization is dynamic, is
+// constructed when control first passes its definition, and destroyed after
+// main among the other static objects.
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;

@@ -4,25 +4,23 @@
 #include <cstdint>
 #include <iostream>
 
-// Initialized with a constant, the counter is constant-initialized: static
-// initialization, which strongly happens before any dynamic initialization,
-// the constructors of the objects below included. Zero-initialization would
-// start it at 0 too; the initializer shows the value all of them rely on.
+// Constant initialization: static initialization, done before any dynamic
+// initialization, the constructors below included ([basic.start.static]).
 std::int32_t A::count = 0;
 
 void printCount() {
-    // The newline belongs to the text, so this line is not flushed on its own:
-    // it reaches a file or a pipe together with the next flushed line.
+    // No std::endl ([ostream.manip]): where standard output is fully
+    // buffered, this line leaves with the next flushed one (README.md, "Why
+    // line 9 travels with line 10").
     std::cout << "Es gibt jetzt " << A::count << " A-Objekte\n";
 }
 
 namespace {
 
-// Two signals would end the process at a failed write, and no destructor after
-// that write would run: SIGPIPE when a pipe's reader has gone, SIGXFSZ when a
-// file-size limit is reached. Ignored, the write just fails (EPIPE, EFBIG).
-// Within one file, namespace-scope objects are initialized in the order of
-// their definitions, so these run before the first A below is constructed.
+// Ignored, SIGPIPE and SIGXFSZ let a failed write just fail, so that no
+// destructor is skipped (README.md, "When standard output fails"). Defined
+// above the A objects, these are initialized before them
+// ([basic.start.dynamic]).
 #ifdef SIGPIPE
 const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 #endif
@@ -30,17 +28,14 @@ const bool sigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 #endif
 
-// Five A objects with static storage duration. Their dynamic initialization
-// follows the order of their definitions; whether it comes before main's first
-// statement or is deferred is implementation-defined, and every mainstream
-// implementation does it before main. Even deferred, it comes before sixth's
-// constructor uses A::count, defined in this file. They are destroyed after
-// main returns, in the reverse order. The header's <iostream> acts as if it
-// defined an std::ios_base::Init object above them (libstdc++ 11 and 12 do
-// define one; libc++ sets up the streams in its library), so the standard
-// streams are set up before the first of them, and the streams are never
-// destroyed, so they still work in the last destructor. (The unnamed namespace only keeps their names
-// to this file.)
+// Static storage duration ([basic.stc.static]). Initialized in the order of
+// their definitions, before main's first statement on every mainstream
+// implementation and in any case before sixth's constructor uses A::count
+// ([basic.start.dynamic]); destroyed after main returns, in the reverse order
+// ([basic.start.term]). <iostream> acts as if it defined an ios_base::Init
+// object above them, so the streams they print to are set up before them,
+// and the streams are never destroyed ([iostream.objects.overview]). The
+// unnamed namespace only keeps their names to this file.
 A first;
 A second;
 A third;
@@ -50,9 +45,10 @@ A fifth;
 }  // namespace
 
 int main() {
-    // Automatic storage duration: destroyed in the reverse order of their
-    // construction when the return leaves main's body, before it calls
-    // std::exit, which destroys the five objects above.
+    // Automatic storage duration ([basic.stc.auto]): destroyed in the reverse
+    // order of their construction as the return leaves main's body ([stmt.dcl];
+    // before C++23, [stmt.jump]); returning from main then calls std::exit
+    // ([basic.start.main]).
     A sixth;
     A seventh;
     A eighth;
