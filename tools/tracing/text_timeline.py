@@ -13,7 +13,7 @@ its marker is.
 
 def layout(timeline):
     """The column of each marker, and the columns of each line's number."""
-    label_width = max([len("output line")] + [len(label) for label in labels(timeline)]) + 2
+    label_width = max([len("output line")] + [len(label) for label in labels(timeline)])
     # Each number is right-aligned in its cell, with room before it for a bracket.
     cell = max(3, len(str(len(timeline.lines))) + 1)
     marker_columns, number_columns, column = [], [], label_width
