@@ -70,6 +70,8 @@ class ExperimentTraces(unittest.TestCase):
         cases = [
             # experiment, arguments: exit, signal, lines written, main entered and returned
             ("how_main_ends", ["return"], 0, None, 5, {"entered": 1, "returned": 4}),
+            # main returns with its line still in the stream's buffer: it counts before
+            ("two_files_left_first", [], 0, None, 5, {"entered": 2, "returned": 3}),
             ("how_main_ends", ["exit"], 0, None, 4, {"entered": 1, "returned": None}),
             ("how_main_ends", ["abort"], None, "SIGABRT", 2, {"entered": 1, "returned": None}),
             ("how_main_ends", ["throw"], None, "SIGABRT", 2, {"entered": 1, "returned": None}),
