@@ -29,6 +29,13 @@ class ExperimentTraces(unittest.TestCase):
                 5: ("dtor of 2", "destruct", "local()::object", "static",
                     declared(local_static, r"^\s*static A object;")),
             }),
+            # a member of the local static, constructed twice: the first try throws
+            ("function_local_static_retried", [], {
+                line: (text, event, "local()::object.counted", "static",
+                       declared(source("function_local_static_retried"), r"static Fragile object;"))
+                for line, text, event in ((2, "ctor of 2", "construct"), (3, "dtor of 2", "destruct"),
+                                          (5, "ctor of 2", "construct"), (6, "dtor of 2", "destruct"))
+            }),
             # the first pair is a temporary on its line; the second, kept by a reference
             ("temporary", [], {
                 2: ("ctor of 2", "construct", "temporary", "temporary",
