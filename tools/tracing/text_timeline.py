@@ -28,7 +28,7 @@ def layout(timeline):
             number = str(line + 1)
             number_columns.append((column + cell - len(number), column + cell))
             column += cell
-    return label_width, marker_columns, number_columns
+    return marker_columns, number_columns
 
 
 def labels(timeline):
@@ -38,11 +38,11 @@ def labels(timeline):
 
 
 def draw(timeline):
-    label_width, marker_columns, number_columns = layout(timeline)
+    marker_columns, number_columns = layout(timeline)
     width = marker_columns[-1] + 1
 
     def row(label, cells, comment=""):
-        text = [" "] * width
+        text = [" "] * max([width] + [column + 1 for column in cells])
         text[: len(label)] = label
         for column, character in cells.items():
             text[column] = character
@@ -51,10 +51,11 @@ def draw(timeline):
     rows = []
     for index, marker in enumerate(timeline.markers):
         cells = {column: "|" for column in marker_columns[:index]}
-        rows.append(row("", cells) [: marker_columns[index]].ljust(marker_columns[index]) + marker.label)
+        cells.update(enumerate(marker.label, start=marker_columns[index]))
+        rows.append(row("", cells))
     rows.append(row("", {column: "|" for column in marker_columns}))
     numbers = {column: "|" for column in marker_columns}
-    for (start, end), line in zip(number_columns, range(1, len(timeline.lines) + 1)):
+    for line, (start, end) in enumerate(number_columns, start=1):
         numbers.update(zip(range(start, end), str(line)))
     rows.append(row("output line", numbers))
 
