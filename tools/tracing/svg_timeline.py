@@ -16,9 +16,9 @@ import sys
 from xml.sax.saxutils import escape
 
 if __package__:
-    from .timeline import timeline
+    from .timeline import Marker, columns, storage_label, timeline
 else:  # run as a script
-    from timeline import timeline
+    from timeline import Marker, columns, storage_label, timeline
 
 FONT = 18
 CHARACTER = 11  # the width of a character of the monospace font, rounded up
@@ -72,19 +72,15 @@ def draw(drawing):
     left = MARGIN + label_width + MARGIN
     # x of each marker, and of the middle of each line's column
     marker_x, line_x, x = [], [], left
-    markers = iter(drawing.markers)
-    marker = next(markers, None)
-    for line in range(len(drawing.lines) + 1):
-        while marker is not None and marker.lines_before == line:
+    for item in columns(drawing):
+        if isinstance(item, Marker):
             marker_x.append(x + GAP // 2)
             x += GAP
-            marker = next(markers, None)
-        if line < len(drawing.lines):
+        else:
             line_x.append(x + COLUMN // 2)
             x += COLUMN
     right = x
-    storage_width = max([len(f"{bar.storage}, never destroyed") if bar.last is None
-                         else len(bar.storage) for bar in drawing.bars] + [0]) * CHARACTER
+    storage_width = max([len(storage_label(bar)) for bar in drawing.bars] + [0]) * CHARACTER
     width = max(right + MARGIN + storage_width + MARGIN,
                 max(marker_x[i] + len(m.label) * CHARACTER + MARGIN
                     for i, m in enumerate(drawing.markers)))
@@ -117,11 +113,10 @@ def draw(drawing):
         x1 = line_x[bar.first - 1] - COLUMN // 2 + 3
         x2 = line_x[bar.last - 1] + COLUMN // 2 - 3 if bar.last else marker_x[-1]
         style = STYLES.get(bar.storage, OTHER)
-        storage = bar.storage if bar.last else f"{bar.storage}, never destroyed"
         parts.append(f"<g><title>{escape(lifetime(bar, drawing.lines))}</title>"
                      + text(MARGIN, y + BAR - 5, bar.name)
                      + f'<rect x="{x1}" y="{y}" width="{x2 - x1}" height="{BAR}" {style}/>'
-                     + text(right + MARGIN, y + BAR - 5, storage) + "</g>")
+                     + text(right + MARGIN, y + BAR - 5, storage_label(bar)) + "</g>")
 
     for line, lx in zip(drawing.lines, line_x):
         y = bottom + 12

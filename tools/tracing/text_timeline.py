@@ -10,6 +10,8 @@ the end, open. The labels of the markers stand one above another, each where
 its marker is.
 """
 
+from .timeline import Marker, columns, storage_label
+
 
 def layout(timeline):
     """The column of each marker, and the columns of each line's number."""
@@ -17,16 +19,12 @@ def layout(timeline):
     # Each number is right-aligned in its cell, with room before it for a bracket.
     cell = max(3, len(str(len(timeline.lines))) + 1)
     marker_columns, number_columns, column = [], [], label_width
-    markers = iter(timeline.markers)
-    marker = next(markers, None)
-    for line in range(len(timeline.lines) + 1):
-        while marker is not None and marker.lines_before == line:
+    for item in columns(timeline):
+        if isinstance(item, Marker):
             marker_columns.append(column + 2)
             column += 3
-            marker = next(markers, None)
-        if line < len(timeline.lines):
-            number = str(line + 1)
-            number_columns.append((column + cell - len(number), column + cell))
+        else:
+            number_columns.append((column + cell - len(str(item)), column + cell))
             column += cell
     return marker_columns, number_columns
 
@@ -66,6 +64,5 @@ def draw(timeline):
         cells.update({column: "=" for column in range(start + 1, end)})
         cells[start] = "["
         cells[end] = "]" if bar.last else "="
-        comment = bar.storage if bar.last else f"{bar.storage}, never destroyed"
-        rows.append(row(label, cells, comment))
+        rows.append(row(label, cells, storage_label(bar)))
     return "\n".join(rows) + "\n"

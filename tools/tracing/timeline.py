@@ -18,6 +18,11 @@ class Bar:
     last: int | None  # its destruction line, None if it was never destroyed
 
 
+def storage_label(bar):
+    """What a drawing says at the end of a bar."""
+    return bar.storage if bar.last else f"{bar.storage}, never destroyed"
+
+
 @dataclass
 class Marker:
     lines_before: int
@@ -57,3 +62,16 @@ def timeline(trace):
     markers.append(Marker(count, ending))
     title = " ".join([Path(trace["program"]).name, *trace["arguments"]])
     return Timeline(title, [line["text"] for line in trace["lines"]], bars, markers)
+
+
+def columns(drawing):
+    """The markers and the line numbers (from 1) in the order they stand from
+    left to right: each marker before the first line written after it."""
+    markers = iter(drawing.markers)
+    marker = next(markers, None)
+    for line in range(len(drawing.lines) + 1):
+        while marker is not None and marker.lines_before == line:
+            yield marker
+            marker = next(markers, None)
+        if line < len(drawing.lines):
+            yield line + 1
