@@ -1,7 +1,9 @@
 #ifndef LIFETIMES_TESTS_CHILD_PROCESS_HPP
 #define LIFETIMES_TESTS_CHILD_PROCESS_HPP
 
+#include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,16 @@ enum class Output {
     Closed,      // descriptor 1 not open
     DevFull,     // /dev/full: every write fails with ENOSPC
     BrokenPipe,  // a pipe whose read end was closed before the child started
+    FullPipe,    // a non-blocking pipe filled with pipeFiller before the child
+                 // starts, so that a write fails with EAGAIN; read after the run
 };
+
+// The byte a FullPipe is filled with.
+constexpr char pipeFiller = '#';
+
+// How GoogleTest prints an Output, and so names a test run with it: "File",
+// "Pipe", "Terminal", "DescriptorClosed", ...
+void PrintTo(Output output, std::ostream* out);
 
 // The environment the child starts with.
 enum class Environment {
@@ -39,19 +50,48 @@ struct Launch {
     Output output;
     Environment environment;
     std::optional<long> fileSizeLimit;  // in bytes, as `ulimit -f` sets it in blocks
+    // Past it the child, and every process of its process group (an emulator's
+    // helpers, say), is killed. Generous for a run under valgrind or qemu.
+    std::chrono::milliseconds deadline = std::chrono::seconds(30);
 };
+
+// How a run ended.
+struct Ending {
+    enum class Kind {
+        Exited,     // returned from main or called exit: `number` is the status
+        Signalled,  // ended by signal `number`
+        DidNotEnd,  // still running at the deadline, and killed
+    };
+    Kind kind;
+    int number;
+
+    friend bool operator==(const Ending& a, const Ending& b) {
+        return a.kind == b.kind && a.number == b.number;
+    }
+    friend bool operator!=(const Ending& a, const Ending& b) { return !(a == b); }
+};
+
+constexpr Ending exitedWith(int status) { return {Ending::Kind::Exited, status}; }
+constexpr Ending killedBy(int signal) { return {Ending::Kind::Signalled, signal}; }
+constexpr Ending didNotEnd() { return {Ending::Kind::DidNotEnd, 0}; }
+
+// "exited with status 0", "ended by signal 6 (Aborted)", ...
+std::string describe(const Ending& ending);
+
+// How GoogleTest prints an Ending in a failed expectation.
+inline void PrintTo(const Ending& ending, std::ostream* out) { *out << describe(ending); }
 
 struct Outcome {
-    bool exited = false;  // ended by returning from main or calling exit
-    int exitStatus = -1;  // when exited
-    int signal = 0;       // the signal that ended it, when not exited
-    std::string out;      // what reached standard output, if readable
-    std::string err;      // what reached standard error
+    Ending ending = didNotEnd();
+    std::string out;  // what reached standard output, if readable
+    std::string err;  // what reached standard error
 };
 
-// Runs the program to its end. The child starts with SIGPIPE and SIGXFSZ at
-// their default actions, whatever this process does with them, so that the
-// program's own handling is what a test sees; it never dumps core.
+// Runs the program to its end, or to the launch's deadline: a run that does
+// not end by then is killed, and the test fails, naming the command and the
+// deadline. The child starts with SIGPIPE and SIGXFSZ at their default
+// actions, whatever this process does with them, so that the program's own
+// handling is what a test sees; it never dumps core.
 Outcome run(const Launch& launch);
 
 // A file name in the test's temporary folder that no other run uses.

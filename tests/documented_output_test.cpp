@@ -3,6 +3,7 @@
 
 #include "child_process.hpp"
 #include "shown_text.hpp"
+#include "tested_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,17 @@
 
 namespace {
 
-std::string printed() { return run({{LIFETIMES_EXECUTABLE}}).out; }
+std::string printed() { return run({commandOf("lifetimes")}).out; }
 
 TEST(DocumentedOutput, ReadmeBlockIsWhatTheProgramPrints) {
-    const std::string readme = readFile(README_PATH);
+    const std::string readme = readFile(sourcePath("README.md"));
     // The marker line, then the fenced block.
     const std::string block = section(readme, "<!-- program output -->", "```", 0);
     EXPECT_EQ(block, "```text\n" + printed());
 }
 
 TEST(DocumentedOutput, SourceCommentIsWhatTheProgramPrints) {
-    const std::string source = readFile(LIFETIMES_SOURCE_PATH);
+    const std::string source = readFile(sourcePath("src/lifetimes.cpp"));
     EXPECT_EQ(section(source, "// Output:", "", 3), printed());
 }
 
@@ -40,11 +41,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 // the same order; blank lines may stand anywhere.
 TEST(DocumentedCode, ReadmeExcerptIsLineForLineTheProgram) {
     const std::vector<std::string> excerpt =
-        linesOf(section(readFile(README_PATH), "<!-- code excerpt -->", "```", 0));
+        linesOf(section(readFile(sourcePath("README.md")), "<!-- code excerpt -->", "```", 0));
     ASSERT_FALSE(excerpt.empty());
     EXPECT_EQ(excerpt.front(), "```cpp");
-    const std::vector<std::string> program =
-        linesOf(readFile(LIFETIMES_HEADER_PATH) + readFile(LIFETIMES_SOURCE_PATH));
+    const std::vector<std::string> program = linesOf(readFile(sourcePath("src/lifetimes.hpp")) +
+                                                     readFile(sourcePath("src/lifetimes.cpp")));
 
     auto next = program.begin();
     for (auto line = excerpt.begin() + 1; line != excerpt.end(); ++line) {

@@ -3,6 +3,7 @@
 
 #include "child_process.hpp"
 #include "shown_text.hpp"
+#include "tested_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-const std::string experiments = EXPERIMENTS_DIR;
 
 // Some outcomes the standard leaves to the implementation: those are compared
 // only where the toolchain is the kind they were seen on.
@@ -60,14 +59,6 @@ bool seenHere(Seen seen) {
     return false;
 }
 
-// How a run ends: with an exit status, or by a signal.
-struct Ending {
-    bool bySignal;
-    int number;
-};
-constexpr Ending status(int number) { return {false, number}; }
-constexpr Ending killedBy(int number) { return {true, number}; }
-
 struct Shown {
     const char* command;  // as experiments/README.md shows it, after "$ "
     Ending ending;
@@ -79,30 +70,35 @@ struct Shown {
 // A run that ends by SIGABRT runs no sanitizer's leak check, which happens
 // at exit: std::abort bypasses it.
 const std::vector<Shown> shownRuns = {
-    {"build/experiments/how_main_ends return > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/how_main_ends exit > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/how_main_ends quick_exit > out.txt; cat out.txt", status(0),
+    {"build/experiments/how_main_ends return > out.txt; cat out.txt", exitedWith(0),
+     Seen::Everywhere},
+    {"build/experiments/how_main_ends exit > out.txt; cat out.txt", exitedWith(0),
+     Seen::Everywhere},
+    {"build/experiments/how_main_ends quick_exit > out.txt; cat out.txt", exitedWith(0),
      Seen::WithGlibc},
-    {"build/experiments/how_main_ends quick_exit", status(0), Seen::WithGlibc},
+    {"build/experiments/how_main_ends quick_exit", exitedWith(0), Seen::WithGlibc},
     {"build/experiments/how_main_ends abort > out.txt; cat out.txt", killedBy(SIGABRT),
      Seen::WithGlibc},
     {"build/experiments/how_main_ends abort", killedBy(SIGABRT), Seen::WithGlibc},
     {"build/experiments/how_main_ends throw > out.txt; cat out.txt", killedBy(SIGABRT),
      Seen::WithGlibcAndItaniumAbi},
     {"build/experiments/how_main_ends throw", killedBy(SIGABRT), Seen::WithGlibcAndItaniumAbi},
-    {"build/experiments/function_local_static > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/function_local_static_retried > out.txt; cat out.txt", status(0),
+    {"build/experiments/function_local_static > out.txt; cat out.txt", exitedWith(0),
      Seen::Everywhere},
-    {"build/experiments/two_files_left_first > out.txt; cat out.txt", status(0),
+    {"build/experiments/function_local_static_retried > out.txt; cat out.txt", exitedWith(0),
+     Seen::Everywhere},
+    {"build/experiments/two_files_left_first > out.txt; cat out.txt", exitedWith(0),
      Seen::WithLinuxLinkers},
-    {"build/experiments/two_files_right_first > out.txt; cat out.txt", status(0),
+    {"build/experiments/two_files_right_first > out.txt; cat out.txt", exitedWith(0),
      Seen::WithLinuxLinkers},
-    {"build/experiments/first_use_left_first > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/first_use_right_first > out.txt; cat out.txt", status(0), Seen::Everywhere},
-    {"build/experiments/exception_caught > out.txt; cat out.txt", status(0), Seen::Everywhere},
+    {"build/experiments/first_use_left_first > out.txt; cat out.txt", exitedWith(0),
+     Seen::Everywhere},
+    {"build/experiments/first_use_right_first > out.txt; cat out.txt", exitedWith(0),
+     Seen::Everywhere},
+    {"build/experiments/exception_caught > out.txt; cat out.txt", exitedWith(0), Seen::Everywhere},
     {"build/experiments/exception_in_static_initialization > out.txt; cat out.txt",
      killedBy(SIGABRT), Seen::Everywhere},
-    {"build/experiments/temporary > out.txt; cat out.txt", status(0), Seen::Everywhere},
+    {"build/experiments/temporary > out.txt; cat out.txt", exitedWith(0), Seen::Everywhere},
 };
 
 // The command's words up to the first that redirects or ends it.
@@ -128,26 +124,25 @@ TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
                         "on another kind of toolchain than this one";
     }
     const std::string command = shown.command;
-    if (!HOW_MAIN_ENDS_BUILT && command.find("/how_main_ends ") != std::string::npos) {
+    const std::vector<std::string> words = wordsOf(command);
+    const std::string prefix = "build/experiments/";
+    ASSERT_EQ(words.at(0).rfind(prefix, 0), 0U);
+    const std::string experiment = words[0].substr(prefix.size());
+    if (experiment == "how_main_ends" && !hasCommand(experiment)) {
         GTEST_SKIP() << "how_main_ends is not built here: this C++ library has no std::quick_exit";
     }
-    const std::string readme = readFile(EXPERIMENTS_README_PATH);
+    const std::string readme = readFile(sourcePath("experiments/README.md"));
     ASSERT_NE(readme.find("$ " + command + "\n"), std::string::npos)
         << "experiments/README.md shows no run of: " << command;
 
-    std::vector<std::string> argv = wordsOf(command);
-    const std::string prefix = "build/experiments/";
-    ASSERT_EQ(argv.at(0).rfind(prefix, 0), 0U);
-    argv[0] = experiments + "/" + argv[0].substr(prefix.size());
+    std::vector<std::string> argv = commandOf(experiment);
+    argv.insert(argv.end(), words.begin() + 1, words.end());
     const Output output = writesToAFile(command) ? Output::File : Output::Terminal;
     const Outcome outcome = run({argv, Input::Empty, output});
 
     EXPECT_EQ(outcome.out, section(readme, "$ " + command, "```", 0));
-    if (shown.ending.bySignal) {
-        EXPECT_EQ(outcome.signal, shown.ending.number);
-    } else {
-        EXPECT_TRUE(outcome.exited && outcome.exitStatus == shown.ending.number)
-            << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.ending, shown.ending);
+    if (shown.ending.kind == Ending::Kind::Exited) {
         EXPECT_EQ(outcome.err, "");
     }
 }
@@ -165,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Experiments, ShownRun, testing::ValuesIn(shownRuns), na
 
 // No run is shown that the table above leaves untested.
 TEST(ShownRuns, AreAllInTheTable) {
-    std::istringstream lines(readFile(EXPERIMENTS_README_PATH));
+    std::istringstream lines(readFile(sourcePath("experiments/README.md")));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("$ ", 0) != 0) {
             continue;
@@ -182,8 +177,8 @@ class SourceComment : public testing::TestWithParam<const char*> {};
 
 TEST_P(SourceComment, IsWhatTheExperimentPrints) {
     const std::string name = GetParam();
-    const std::string source = readFile(std::string(EXPERIMENTS_SOURCE_DIR) + "/" + name + ".cpp");
-    EXPECT_EQ(section(source, "// Output:", "", 3), run({{experiments + "/" + name}}).out);
+    const std::string source = readFile(sourcePath("experiments/" + name + ".cpp"));
+    EXPECT_EQ(section(source, "// Output:", "", 3), run({commandOf(name)}).out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Experiments, SourceComment,

@@ -1,55 +1,35 @@
 // What the program promises, run as a process: the bytes that reach its
 // standard output, how they are flushed, and its exit status.
 //
-// The tests run the build they belong to. To run them against another build,
-// one for another platform say, set LIFETIMES_COMMAND_FILE to that build's
-// lifetimes-command.txt (the program, after the emulator that runs it), and
-// LIFETIMES_LINE_END=CRLF where the C library ends its text lines so.
+// The tests run the program of the tested build (tested_build.hpp): this
+// build's own, or another build's, one for another platform say.
 
 #include "child_process.hpp"
+#include "tested_build.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string fromEnvironment(const char* name, const char* otherwise) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : otherwise;
-}
-
-// The words of the command that runs the program, one a line in the file.
-std::vector<std::string> readCommand() {
-    std::istringstream lines(
-        readFile(fromEnvironment("LIFETIMES_COMMAND_FILE", LIFETIMES_COMMAND_FILE)));
-    std::vector<std::string> words;
-    for (std::string word; std::getline(lines, word);) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-const std::vector<std::string> programCommand = readCommand();
-const std::string lineEnd = fromEnvironment("LIFETIMES_LINE_END", "LF") == "CRLF" ? "\r\n" : "\n";
-const std::string strace = STRACE_EXECUTABLE;
-
 // The command that runs the program with these arguments.
 std::vector<std::string> lifetimes(const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> command = programCommand;
+    std::vector<std::string> command = commandOf("lifetimes");
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
 
-// The text of the lines, each with its line end, in one string.
+// The text of the lines, each with the platform's line end, in one string.
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
-        text += line + lineEnd;
+        text += line + lineEnd();
     }
     return text;
 }
@@ -76,7 +56,7 @@ const std::vector<std::string> expectedLines = {
     "dtor of 1",
 };
 // clang-format on
-const std::string expectedOutput = joined(expectedLines);
+std::string expectedOutput() { return joined(expectedLines); }
 
 // The data of each write call to standard output. Every construction and
 // destruction line is flushed by itself. The count line is not: on a file or
@@ -94,39 +74,18 @@ std::vector<std::string> expectedWrites(Output output) {
     return writes;
 }
 
-std::string describe(const Outcome& outcome) {
-    std::ostringstream text;
-    if (outcome.exited) {
-        text << "exited with status " << outcome.exitStatus;
-    } else {
-        text << "ended by signal " << outcome.signal;
-    }
-    text << ", standard error: \"" << outcome.err << "\"";
-    return text.str();
-}
-
-// A test name for each way standard output can be set up.
-std::string nameOf(const testing::TestParamInfo<Output>& param) {
-    switch (param.param) {
-    case Output::File:
-        return "File";
-    case Output::Pipe:
-        return "Pipe";
-    case Output::Terminal:
-        return "Terminal";
-    case Output::Closed:
-        return "DescriptorClosed";
-    case Output::DevFull:
-        return "DeviceFull";
-    case Output::BrokenPipe:
-        return "ReaderGone";
-    }
-    return "Unknown";
-}
-
 void expectCleanExit(const Outcome& outcome) {
-    EXPECT_TRUE(outcome.exited && outcome.exitStatus == 0 && outcome.err.empty())
-        << describe(outcome);
+    EXPECT_EQ(outcome.ending, exitedWith(0));
+    EXPECT_EQ(outcome.err, "");
+}
+
+// The checks a platform must be able to answer for a test whose output goes
+// to `output`, with `more` besides.
+std::vector<std::string> checksFor(Output output, std::vector<std::string> more = {}) {
+    if (output == Output::Terminal) {
+        more.emplace_back("terminal");
+    }
+    return more;
 }
 
 // --- The output, whatever standard output is -----------------------------
@@ -134,57 +93,79 @@ void expectCleanExit(const Outcome& outcome) {
 class OutputTo : public testing::TestWithParam<Output> {};
 
 TEST_P(OutputTo, HoldsExactlyTheSeventeenLines) {
+    if (const auto reason = untestable(checksFor(GetParam()))) {
+        GTEST_SKIP() << *reason;
+    }
     const Outcome outcome = run({lifetimes(), Input::Empty, GetParam()});
     expectCleanExit(outcome);
-    EXPECT_EQ(outcome.out, expectedOutput);
+    EXPECT_EQ(outcome.out, expectedOutput());
 }
 
 INSTANTIATE_TEST_SUITE_P(Readable, OutputTo,
-                         testing::Values(Output::File, Output::Pipe, Output::Terminal), nameOf);
+                         testing::Values(Output::File, Output::Pipe, Output::Terminal),
+                         testing::PrintToStringParamName());
 
 // --- Conditions that change nothing ---------------------------------------
 
 struct Condition {
     const char* name;
-    Launch launch;
+    std::vector<std::string> arguments;
+    Input input = Input::Empty;
+    Environment environment = Environment::Inherited;
+    std::vector<std::string> needs{};  // the checks a platform may be unable to answer
 };
 
-std::vector<Condition> unchangedConditions() {
-    return {
-        {"SeveralArguments", {lifetimes({"one", "two", "three"})}},
-        {"HelpArgument", {lifetimes({"--help"})}},
-        {"VeryLongArgument", {lifetimes({std::string(100000, 'x')})}},
-        {"ArgumentNotUtf8", {lifetimes({"\xff\xfe\xc3\x28"})}},
-        {"InputClosed", {lifetimes(), Input::Closed}},
-        {"InputPipeLeftUnread", {lifetimes(), Input::UnreadPipe}},
-        {"EmptyEnvironment", {lifetimes(), Input::Empty, Output::File, Environment::Empty}},
-    };
-}
+const std::vector<Condition> unchangedConditions = {
+    {"SeveralArguments", {"one", "two", "three"}},
+    {"HelpArgument", {"--help"}},
+    {"VeryLongArgument",
+     {std::string(100000, 'x')},
+     Input::Empty,
+     Environment::Inherited,
+     {"long-argument"}},
+    {"ArgumentNotUtf8", {"\xff\xfe\xc3\x28"}},
+    {"InputClosed", {}, Input::Closed},
+    {"InputPipeLeftUnread", {}, Input::UnreadPipe},
+    {"EmptyEnvironment", {}, Input::Empty, Environment::Empty, {"empty-environment"}},
+};
 
 class Unchanged : public testing::TestWithParam<Condition> {};
 
 TEST_P(Unchanged, SameLinesAndStatusZero) {
-    const Outcome outcome = run(GetParam().launch);
+    const Condition& condition = GetParam();
+    if (const auto reason = untestable(condition.needs)) {
+        GTEST_SKIP() << *reason;
+    }
+    const Outcome outcome =
+        run({lifetimes(condition.arguments), condition.input, Output::File, condition.environment});
     expectCleanExit(outcome);
-    EXPECT_EQ(outcome.out, expectedOutput);
+    EXPECT_EQ(outcome.out, expectedOutput());
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, Unchanged, testing::ValuesIn(unchangedConditions()),
+INSTANTIATE_TEST_SUITE_P(Conditions, Unchanged, testing::ValuesIn(unchangedConditions),
                          [](const testing::TestParamInfo<Condition>& param) {
                              return param.param.name;
                          });
 
 // --- Standard output that fails -------------------------------------------
 
+// The first write fails, and so the stream writes nothing more: a full pipe
+// holds only what filled it, even though it is read only after the run.
 class FailingOutput : public testing::TestWithParam<Output> {};
 
 TEST_P(FailingOutput, RunsToTheEndSilentlyWithStatusZero) {
-    expectCleanExit(run({lifetimes(), Input::Empty, GetParam()}));
+    const Outcome outcome = run({lifetimes(), Input::Empty, GetParam()});
+    expectCleanExit(outcome);
+    if (GetParam() == Output::FullPipe) {
+        EXPECT_FALSE(outcome.out.empty());
+        EXPECT_EQ(outcome.out, std::string(outcome.out.size(), pipeFiller));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailingOutput,
-                         testing::Values(Output::Closed, Output::DevFull, Output::BrokenPipe),
-                         nameOf);
+                         testing::Values(Output::Closed, Output::DevFull, Output::BrokenPipe,
+                                         Output::FullPipe),
+                         testing::PrintToStringParamName());
 
 // --- A file-size limit, as `ulimit -f` sets it ----------------------------
 
@@ -192,23 +173,30 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FailingOutput,
 // up to the limit, and the status is still 0.
 struct SizeLimit {
     const char* name;
-    std::size_t bytes;
+    std::size_t bytes;  // or, at most, the size of the whole output
 };
+
+constexpr std::size_t wholeOutput = std::numeric_limits<std::size_t>::max();
 
 class FileSizeLimit : public testing::TestWithParam<SizeLimit> {};
 
 TEST_P(FileSizeLimit, KeepsTheFirstBytesAndStatusZero) {
+    if (const auto reason = untestable({"file-size-limit"})) {
+        GTEST_SKIP() << *reason;
+    }
+    const std::string expected = expectedOutput();
+    const std::size_t bytes = std::min(GetParam().bytes, expected.size());
     Launch launch{lifetimes()};
-    launch.fileSizeLimit = static_cast<long>(GetParam().bytes);
+    launch.fileSizeLimit = static_cast<long>(bytes);
     const Outcome outcome = run(launch);
     expectCleanExit(outcome);
-    EXPECT_EQ(outcome.out, expectedOutput.substr(0, GetParam().bytes));
+    EXPECT_EQ(outcome.out, expected.substr(0, bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
                          testing::Values(SizeLimit{"Zero", 0}, SizeLimit{"InsideTheSecondLine", 15},
                                          SizeLimit{"InsideTheCountLine", 100},
-                                         SizeLimit{"WholeOutput", expectedOutput.size()}),
+                                         SizeLimit{"WholeOutput", wholeOutput}),
                          [](const testing::TestParamInfo<SizeLimit>& param) {
                              return param.param.name;
                          });
@@ -248,10 +236,14 @@ std::vector<std::string> writesToStandardOutput(const std::string& trace) {
 class WriteCalls : public testing::TestWithParam<Output> {};
 
 TEST_P(WriteCalls, OnePerFlushedLine) {
+    if (const auto reason = untestable(checksFor(GetParam(), {"write-calls"}))) {
+        GTEST_SKIP() << *reason;
+    }
+    const std::string strace = tool("LIFETIMES_STRACE");
     if (strace.empty()) {
         GTEST_SKIP() << "strace is not installed";
     }
-    if (run({{strace, "-o", "/dev/null", "/bin/true"}}).exitStatus != 0) {
+    if (run({{strace, "-o", "/dev/null", "/bin/true"}}).ending != exitedWith(0)) {
         GTEST_SKIP() << "strace cannot trace here";
     }
     const std::string tracePath = temporaryPath("trace");
@@ -271,15 +263,17 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
                                                     "-E",
                                                     "ASAN_OPTIONS=detect_leaks=0"};
     std::vector<std::string> command = straceOptions;
-    command.insert(command.end(), programCommand.begin(), programCommand.end());
+    const std::vector<std::string> program = lifetimes();
+    command.insert(command.end(), program.begin(), program.end());
     const Outcome outcome = run({command, Input::Empty, GetParam()});
     expectCleanExit(outcome);
-    EXPECT_EQ(outcome.out, expectedOutput);
+    EXPECT_EQ(outcome.out, expectedOutput());
     EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites(GetParam()));
     std::remove(tracePath.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Readable, WriteCalls,
-                         testing::Values(Output::File, Output::Pipe, Output::Terminal), nameOf);
+                         testing::Values(Output::File, Output::Pipe, Output::Terminal),
+                         testing::PrintToStringParamName());
 
 }  // namespace

@@ -2,14 +2,14 @@
 // exit, and no heap allocation beyond those of the iostream library itself.
 
 #include "child_process.hpp"
+#include "tested_build.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
-
-const std::string valgrind = VALGRIND_EXECUTABLE;
 
 // What memcheck says of one run of a program.
 struct Report {
@@ -28,20 +28,34 @@ std::string find(const std::string& text, const std::string& before, const std::
     return text.substr(from, text.find(after, from) - from);
 }
 
-Report memcheck(const std::string& program) {
-    const Outcome outcome =
-        run({{valgrind, "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
-              "--errors-for-leak-kinds=all", program}});
-    return {outcome.exitStatus, find(outcome.err, "in use at exit: ", "\n"),
+Report memcheck(const std::string& valgrind, const std::string& program) {
+    std::vector<std::string> command = {valgrind, "--error-exitcode=99", "--leak-check=full",
+                                        "--show-leak-kinds=all", "--errors-for-leak-kinds=all"};
+    for (const std::string& word : commandOf(program)) {
+        command.push_back(word);
+    }
+    const Outcome outcome = run({command});
+    EXPECT_EQ(outcome.ending.kind, Ending::Kind::Exited) << describe(outcome.ending);
+    return {outcome.ending.number, find(outcome.err, "in use at exit: ", "\n"),
             find(outcome.err, "total heap usage: ", " allocs")};
 }
 
 TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
+    const std::string valgrind = tool("LIFETIMES_VALGRIND");
     if (valgrind.empty()) {
         GTEST_SKIP() << "valgrind is not installed";
     }
-    const Report program = memcheck(LIFETIMES_DYNAMIC_EXECUTABLE);
-    const Report baseline = memcheck(IOSTREAM_BASELINE_EXECUTABLE);
+    for (const char* program : {"lifetimes_dynamic", "iostream_baseline"}) {
+        if (!hasCommand(program)) {
+            GTEST_SKIP() << "the tested build has no " << program << ": it is built with the tests";
+        }
+        if (commandOf(program).size() != 1) {
+            GTEST_SKIP() << "the tested build runs under an emulator, which memcheck would check "
+                            "instead of the program";
+        }
+    }
+    const Report program = memcheck(valgrind, "lifetimes_dynamic");
+    const Report baseline = memcheck(valgrind, "iostream_baseline");
     EXPECT_EQ(program.exitStatus, 0) << "memcheck found errors or leaks";
     EXPECT_EQ(program.inUseAtExit, "0 bytes in 0 blocks");
     EXPECT_EQ(program.allocations, baseline.allocations);

@@ -13,3 +13,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# What the tests see of it: the C runtime ends each line of text with CR LF,
+# and some checks cannot be answered under wine.
+set(LIFETIMES_LINE_END CRLF)
+set(LIFETIMES_UNTESTABLE
+    "terminal wine draws on a terminal with control sequences of its own"
+    "write-calls wine writes standard output through a descriptor of its own, so a trace of the writes to descriptor 1 sees none"
+    "file-size-limit Windows has no file-size limit, and wine leaves SIGXFSZ at its default"
+    "long-argument an argument of 100,000 bytes is longer than a Windows command line may be"
+    "empty-environment wine cannot start in an empty environment")

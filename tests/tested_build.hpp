@@ -1,0 +1,36 @@
+#ifndef LIFETIMES_TESTS_TESTED_BUILD_HPP
+#define LIFETIMES_TESTS_TESTED_BUILD_HPP
+
+// What the tests run and where they find it, all from the environment each
+// test is registered with (tests/CMakeLists.txt): the tested build's
+// commands/ folder, the repository's root and the tools. A variable that is
+// not set fails the test that needs it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The words of the command that runs the tested build's `target`: the
+// emulator, where there is one, then the program.
+std::vector<std::string> commandOf(const std::string& target);
+
+// Whether the tested build has `target`.
+bool hasCommand(const std::string& target);
+
+// The end of a line of text on the tested platform: "\n" or "\r\n".
+std::string lineEnd();
+
+// Why the tested platform cannot answer one of the checks a test needs
+// ("terminal", "write-calls", "file-size-limit", "long-argument",
+// "empty-environment"), as "<check>: <reason>"; nothing where it can answer
+// them all.
+std::optional<std::string> untestable(const std::vector<std::string>& checks);
+
+// The path of a file of the repository, given from its root.
+std::string sourcePath(const std::string& path);
+
+// The full path of a tool (LIFETIMES_STRACE, LIFETIMES_VALGRIND, ...), or ""
+// where it was not found.
+std::string tool(const char* variable);
+
+#endif
