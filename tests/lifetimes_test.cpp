@@ -85,6 +85,9 @@ std::vector<std::string> checksFor(Output output, std::vector<std::string> more 
     if (output == Output::Terminal) {
         more.emplace_back("terminal");
     }
+    if (output == Output::FullPipe) {
+        more.emplace_back("non-blocking-output");
+    }
     return more;
 }
 
@@ -154,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Conditions, Unchanged, testing::ValuesIn(unchangedCondi
 class FailingOutput : public testing::TestWithParam<Output> {};
 
 TEST_P(FailingOutput, RunsToTheEndSilentlyWithStatusZero) {
+    if (const auto reason = untestable(checksFor(GetParam()))) {
+        GTEST_SKIP() << *reason;
+    }
     const Outcome outcome = run({lifetimes(), Input::Empty, GetParam()});
     expectCleanExit(outcome);
     if (GetParam() == Output::FullPipe) {

@@ -24,8 +24,9 @@ std::string commandFile(const std::string& name) {
     return fromEnvironment("LIFETIMES_COMMANDS") + "/" + name;
 }
 
-const std::array<const char*, 5> checks = {"terminal", "write-calls", "file-size-limit",
-                                           "long-argument", "empty-environment"};
+const std::array<const char*, 6> checks = {"terminal",          "write-calls",
+                                           "file-size-limit",   "long-argument",
+                                           "empty-environment", "non-blocking-output"};
 
 bool isCheck(const std::string& name) {
     return std::find(checks.begin(), checks.end(), name) != checks.end();

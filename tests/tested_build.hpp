@@ -22,7 +22,7 @@ std::string lineEnd();
 
 // Why the tested platform cannot answer one of the checks a test needs
 // ("terminal", "write-calls", "file-size-limit", "long-argument",
-// "empty-environment"), as "<check>: <reason>"; nothing where it can answer
+// "empty-environment", "non-blocking-output"), as "<check>: <reason>"; nothing where it can answer
 // them all.
 std::optional<std::string> untestable(const std::vector<std::string>& checks);
 

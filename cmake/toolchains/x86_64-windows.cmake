@@ -22,4 +22,5 @@ set(LIFETIMES_UNTESTABLE
     "write-calls wine writes standard output through a descriptor of its own, so a trace of the writes to descriptor 1 sees none"
     "file-size-limit Windows has no file-size limit, and wine leaves SIGXFSZ at its default"
     "long-argument an argument of 100,000 bytes is longer than a Windows command line may be"
-    "empty-environment wine cannot start in an empty environment")
+    "empty-environment wine cannot start in an empty environment"
+    "non-blocking-output wine waits for room in a full non-blocking pipe rather than failing the write")
