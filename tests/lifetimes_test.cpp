@@ -71,12 +71,23 @@ std::vector<std::string> expectedWrites(Output output) {
         writes[8] += writes[9];
         writes.erase(writes.begin() + 9);
     }
+    // On a full pipe the first write fails, and the stream, its badbit set,
+    // tries no other: nothing more could reach the pipe, even once drained.
+    if (output == Output::FullPipe) {
+        writes.resize(1);
+    }
     return writes;
 }
 
 void expectCleanExit(const Outcome& outcome) {
     EXPECT_EQ(outcome.ending, exitedWith(0));
     EXPECT_EQ(outcome.err, "");
+}
+
+// What a full pipe holds after the run: what filled it, and nothing else.
+void expectOnlyTheFiller(const std::string& out) {
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(out, std::string(out.size(), pipeFiller));
 }
 
 // The checks a platform must be able to answer for a test whose output goes
@@ -163,8 +174,7 @@ TEST_P(FailingOutput, RunsToTheEndSilentlyWithStatusZero) {
     const Outcome outcome = run({lifetimes(), Input::Empty, GetParam()});
     expectCleanExit(outcome);
     if (GetParam() == Output::FullPipe) {
-        EXPECT_FALSE(outcome.out.empty());
-        EXPECT_EQ(outcome.out, std::string(outcome.out.size(), pipeFiller));
+        expectOnlyTheFiller(outcome.out);
     }
 }
 
@@ -273,13 +283,20 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
     command.insert(command.end(), program.begin(), program.end());
     const Outcome outcome = run({command, Input::Empty, GetParam()});
     expectCleanExit(outcome);
-    EXPECT_EQ(outcome.out, expectedOutput());
+    if (GetParam() == Output::FullPipe) {
+        expectOnlyTheFiller(outcome.out);
+    } else {
+        EXPECT_EQ(outcome.out, expectedOutput());
+    }
     EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites(GetParam()));
     std::remove(tracePath.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Readable, WriteCalls,
                          testing::Values(Output::File, Output::Pipe, Output::Terminal),
+                         testing::PrintToStringParamName());
+
+INSTANTIATE_TEST_SUITE_P(Failing, WriteCalls, testing::Values(Output::FullPipe),
                          testing::PrintToStringParamName());
 
 }  // namespace
