@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <util.h>  // openpty on macOS and the BSDs
 #endif
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,32 +25,40 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
-
-extern char** environ;
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(std::string(what) + " failed");
+// The statuses a shell gives a command that could not be started.
+constexpr int cannotSetUp = 126;
+constexpr int cannotExec = 127;
+
+// The size of each read from a pipe or a file.
+constexpr std::size_t chunkSize = 4096;
+
+void check(bool succeeded, const char* what) {
+    if (!succeeded) {
+        throw std::runtime_error(std::string(what) + " failed: " + std::strerror(errno));
     }
+}
+
+// `raw`, moved above the standard descriptors (which the child rearranges)
+// and marked to close on exec (so that the child inherits only what it is
+// given).
+int movedAboveTheStandardDescriptors(int raw) {
+    check(raw >= 0, "open");
+    const int moved = ::fcntl(raw, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(raw);
+    check(moved >= 0, "fcntl");
+    return moved;
 }
 
 // Owns one file descriptor.
 class Fd {
 public:
     Fd() = default;
-
-    // Takes `raw` over, moved above the standard descriptors (which the child
-    // rearranges) and marked to close on exec (so the child inherits only
-    // what it is given).
-    explicit Fd(int raw) {
-        check(raw >= 0, "open");
-        fd_ = ::fcntl(raw, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(raw);
-        check(fd_ >= 0, "fcntl");
-    }
+    explicit Fd(int raw) : fd_(movedAboveTheStandardDescriptors(raw)) {}
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept {
         std::swap(fd_, other.fd_);
@@ -58,7 +68,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     ~Fd() { reset(); }
 
-    int get() const { return fd_; }
+    [[nodiscard]] int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
     void reset() {
         if (fd_ >= 0) {
@@ -71,16 +81,20 @@ private:
     int fd_ = -1;
 };
 
+void makeNonBlocking(int fd) {
+    check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
+}
+
 std::pair<Fd, Fd> makePipe() {
-    int ends[2];
-    check(::pipe(ends) == 0, "pipe");
+    std::array<int, 2> ends{};
+    check(::pipe(ends.data()) == 0, "pipe");
     return {Fd(ends[0]), Fd(ends[1])};
 }
 
 // An anonymous temporary file, open for reading and writing.
 Fd makeTemporaryFile() {
-    std::string path = temporaryPath("stream");
-    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    const std::string path = temporaryPath("stream");
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
     ::unlink(path.c_str());
     return fd;
 }
@@ -96,15 +110,32 @@ std::pair<Fd, Fd> makeTerminal() {
     return {Fd(controller), Fd(terminal)};
 }
 
+// A pipe whose write end is non-blocking, filled to the last byte, so that
+// the next write to it fails with EAGAIN. The flag belongs to the open pipe,
+// so the child's descriptor 1 is non-blocking too.
+std::pair<Fd, Fd> makeFullPipe() {
+    auto ends = makePipe();
+    const int writer = ends.second.get();
+    makeNonBlocking(writer);
+    // Large writes first, then single bytes for whatever room is left.
+    const std::string filler(chunkSize, pipeFiller);
+    for (const std::size_t size : {filler.size(), std::size_t{1}}) {
+        while (::write(writer, filler.data(), size) > 0) {
+        }
+        check(errno == EAGAIN, "filling a pipe");
+    }
+    return ends;
+}
+
 // Reads until the writer closes its end, or, where reading does not wait,
 // until nothing is left. A pseudo-terminal's controlling end reports its end
 // with EIO rather than end of file, so a failure ends it too.
 std::string readAll(int fd) {
     std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
+    std::array<char, chunkSize> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return text;
 }
@@ -116,8 +147,9 @@ std::string readFromStart(int fd) {
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
-    for (std::string& s : strings) {
-        pointers.push_back(s.data());
+    pointers.reserve(strings.size() + 1);
+    for (std::string& string : strings) {
+        pointers.push_back(string.data());
     }
     pointers.push_back(nullptr);
     return pointers;
@@ -132,12 +164,64 @@ std::string pathOf(const std::string& name) {
     }
     std::istringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         if (::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }
     return name;
+}
+
+// The descriptors a child is given, and this process's ends of them.
+struct Streams {
+    Fd in;
+    Fd inWriter;  // the end of an input pipe that this process holds
+    Fd out;
+    Fd outReader;  // the end of an output pipe or terminal that this process reads
+    Fd err;
+};
+
+Streams openStreams(Input input, Output output) {
+    Streams streams;
+    switch (input) {
+    case Input::Empty:
+        streams.in = Fd(::open("/dev/null", O_RDONLY));
+        break;
+    case Input::Closed:
+        break;
+    case Input::UnreadPipe: {
+        std::tie(streams.in, streams.inWriter) = makePipe();
+        const std::string data = "input that the program never reads\n";
+        check(::write(streams.inWriter.get(), data.data(), data.size()) ==
+                  static_cast<ssize_t>(data.size()),
+              "write");
+        break;
+    }
+    }
+    switch (output) {
+    case Output::File:
+        streams.out = makeTemporaryFile();
+        break;
+    case Output::Pipe:
+        std::tie(streams.outReader, streams.out) = makePipe();
+        break;
+    case Output::Terminal:
+        std::tie(streams.outReader, streams.out) = makeTerminal();
+        break;
+    case Output::Closed:
+        break;
+    case Output::DevFull:
+        streams.out = Fd(::open("/dev/full", O_WRONLY));
+        break;
+    case Output::BrokenPipe:
+        streams.out = makePipe().second;  // the read end closes here
+        break;
+    case Output::FullPipe:
+        std::tie(streams.outReader, streams.out) = makeFullPipe();
+        break;
+    }
+    streams.err = makeTemporaryFile();
+    return streams;
 }
 
 // In the child, between fork and exec: puts `from` on descriptor `to`, or
@@ -147,31 +231,41 @@ void place(int from, int to) {
     if (from < 0) {
         ::close(to);
     } else if (::dup2(from, to) < 0) {
-        ::_exit(126);
+        ::_exit(cannotSetUp);
     }
 }
 
-// A pipe whose write end is non-blocking, filled to the last byte, so that
-// the next write to it fails with EAGAIN. The flag belongs to the open pipe,
-// so the child's descriptor 1 is non-blocking too.
-std::pair<Fd, Fd> makeFullPipe() {
-    auto ends = makePipe();
-    const int writer = ends.second.get();
-    check(::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
-    // Large writes first, then single bytes for whatever room is left.
-    const std::string chunk(4096, pipeFiller);
-    for (std::size_t size : {chunk.size(), std::size_t{1}}) {
-        while (::write(writer, chunk.data(), size) > 0) {
-        }
-        check(errno == EAGAIN, "filling a pipe");
+// The child's side of the fork: everything it needs was prepared before, so
+// that it only moves descriptors, sets limits and calls exec.
+[[noreturn]] void becomeTheProgram(const Launch& launch, const Streams& streams,
+                                   const std::string& file, char* const* argv) {
+    // A process group of its own, so that the deadline ends whatever it
+    // starts too (an emulator's helpers).
+    ::setpgid(0, 0);
+    place(streams.in.get(), STDIN_FILENO);
+    place(streams.out.get(), STDOUT_FILENO);
+    place(streams.err.get(), STDERR_FILENO);
+    sigset_t writeSignals;
+    sigemptyset(&writeSignals);
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        (void)std::signal(number, SIG_DFL);
+        sigaddset(&writeSignals, number);
     }
-    return ends;
-}
-
-// Reads what a pipe holds now, without waiting for more.
-std::string readWithoutWaiting(int fd) {
-    check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
-    return readAll(fd);
+    sigprocmask(SIG_UNBLOCK, &writeSignals, nullptr);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (launch.fileSizeLimit) {
+        const auto bytes = static_cast<rlim_t>(*launch.fileSizeLimit);
+        const rlimit fileSize{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    if (launch.environment == Environment::Inherited) {
+        ::execv(file.c_str(), argv);
+    } else {
+        std::array<char*, 1> noVariables{nullptr};
+        ::execve(file.c_str(), argv, noVariables.data());
+    }
+    ::_exit(cannotExec);
 }
 
 // A byte is written to this pipe whenever a child of this process ends, so
@@ -189,9 +283,8 @@ extern "C" void onChildEnded(int /*signal*/) {
 int childEndedReader() {
     static const Fd reader = [] {
         auto ends = makePipe();
-        for (const Fd& end : {std::cref(ends.first), std::cref(ends.second)}) {
-            check(::fcntl(end.get(), F_SETFL, O_NONBLOCK) == 0, "fcntl");
-        }
+        makeNonBlocking(ends.first.get());
+        makeNonBlocking(ends.second.get());
         childEndedWriter = ends.second.release();
         struct sigaction action {};
         action.sa_handler = onChildEnded;
@@ -203,14 +296,57 @@ int childEndedReader() {
     return reader.get();
 }
 
-// The command as a test names it: its words, each of the long ones cut short.
+// Waits until the child has ended and, where `reader` is open, its output
+// has ended too, appending that output to `out`; or until the deadline.
+// Returns the child's wait status, or nothing where it is still running.
+std::optional<int> waitForTheEnd(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                                 Fd& reader, std::string& out) {
+    const int childEnded = childEndedReader();
+    std::optional<int> ended;
+    while (!ended || reader.get() >= 0) {
+        int status = 0;
+        const pid_t waited = ended ? 0 : ::waitpid(pid, &status, WNOHANG);
+        check(waited >= 0, "waitpid");
+        if (waited == pid) {
+            ended = status;
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        std::array<pollfd, 2> watched{{{childEnded, POLLIN, 0}, {reader.get(), POLLIN, 0}}};
+        if (::poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0) {
+            check(errno == EINTR, "poll");
+            continue;
+        }
+        if (watched[0].revents != 0) {
+            readAll(childEnded);  // it holds a byte for each child that ended
+        }
+        if (watched[1].revents != 0) {
+            std::array<char, chunkSize> buffer{};
+            const ssize_t n = ::read(reader.get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                out.append(buffer.data(), static_cast<std::size_t>(n));
+            } else {
+                reader.reset();  // the end of the output, or EIO on a terminal
+            }
+        }
+    }
+    return ended;
+}
+
+// The command as a message names it: its words, the long ones cut short.
 std::string commandLine(const std::vector<std::string>& argv) {
+    constexpr std::size_t longWord = 80;
+    constexpr std::size_t shownOfALongWord = 20;
     std::string line;
     for (const std::string& word : argv) {
-        line += (line.empty() ? "" : " ") +
-                (word.size() <= 80
-                     ? word
-                     : word.substr(0, 20) + "... (" + std::to_string(word.size()) + " bytes)");
+        line += line.empty() ? "" : " ";
+        line += word.size() <= longWord ? word
+                                        : word.substr(0, shownOfALongWord) + "... (" +
+                                              std::to_string(word.size()) + " bytes)";
     }
     return line;
 }
@@ -271,166 +407,48 @@ Outcome run(const Launch& launch) {
     // Everything the child needs is prepared before fork: after it, the child
     // only moves descriptors and calls exec.
     std::vector<std::string> args = launch.argv;
-    std::vector<std::string> env;
-    if (launch.environment == Environment::Inherited) {
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-    }
     const std::string file = pathOf(args.at(0));
-    std::vector<char*> argv = pointersTo(args);
-    std::vector<char*> envp = pointersTo(env);
-
-    Fd in;
-    Fd inWriter;
-    switch (launch.input) {
-    case Input::Empty:
-        in = Fd(::open("/dev/null", O_RDONLY));
-        break;
-    case Input::Closed:
-        break;
-    case Input::UnreadPipe: {
-        auto ends = makePipe();
-        in = std::move(ends.first);
-        inWriter = std::move(ends.second);
-        const std::string data = "input that the program never reads\n";
-        check(
-            ::write(inWriter.get(), data.data(), data.size()) == static_cast<ssize_t>(data.size()),
-            "write");
-        break;
-    }
-    }
-
-    Fd out;
-    Fd outReader;
-    switch (launch.output) {
-    case Output::File:
-        out = makeTemporaryFile();
-        break;
-    case Output::Pipe: {
-        auto ends = makePipe();
-        outReader = std::move(ends.first);
-        out = std::move(ends.second);
-        break;
-    }
-    case Output::Terminal: {
-        auto ends = makeTerminal();
-        outReader = std::move(ends.first);
-        out = std::move(ends.second);
-        break;
-    }
-    case Output::Closed:
-        break;
-    case Output::DevFull:
-        out = Fd(::open("/dev/full", O_WRONLY));
-        break;
-    case Output::BrokenPipe: {
-        auto ends = makePipe();
-        out = std::move(ends.second);  // the read end closes here
-        break;
-    }
-    case Output::FullPipe: {
-        auto ends = makeFullPipe();
-        outReader = std::move(ends.first);
-        out = std::move(ends.second);
-        break;
-    }
-    }
-    Fd err = makeTemporaryFile();
-    const int childEnded = childEndedReader();
+    const std::vector<char*> argv = pointersTo(args);
+    Streams streams = openStreams(launch.input, launch.output);
+    const auto deadline = std::chrono::steady_clock::now() + launch.deadline;
 
     const pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
-        // A process group of its own, so that the deadline ends whatever it
-        // starts too (an emulator's helpers).
-        ::setpgid(0, 0);
-        place(in.get(), STDIN_FILENO);
-        place(out.get(), STDOUT_FILENO);
-        place(err.get(), STDERR_FILENO);
-        sigset_t writeSignals;
-        sigemptyset(&writeSignals);
-        for (const int number : {SIGPIPE, SIGXFSZ, SIGCHLD}) {
-            std::signal(number, SIG_DFL);
-            sigaddset(&writeSignals, number);
-        }
-        sigprocmask(SIG_UNBLOCK, &writeSignals, nullptr);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (launch.fileSizeLimit) {
-            const auto bytes = static_cast<rlim_t>(*launch.fileSizeLimit);
-            const rlimit fileSize{bytes, bytes};
-            ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        }
-        ::execve(file.c_str(), argv.data(), envp.data());
-        ::_exit(127);
+        becomeTheProgram(launch, streams, file, argv.data());
     }
     ::setpgid(pid, pid);  // as the child does, whichever of the two runs first
-    if (outReader.get() >= 0) {
-        out.reset();  // so that the reader sees the end when the child exits
+    if (streams.outReader.get() >= 0) {
+        streams.out.reset();  // so that the reader sees the end when the child exits
     }
 
-    // Until the child has ended and, where this process reads its output as it
-    // comes, the output has ended too; or until the deadline.
+    // A full pipe is read only after the run: read while it runs, it would
+    // have room again before the program's first write.
     Outcome outcome;
-    const bool readWhileRunning =
-        launch.output == Output::Pipe || launch.output == Output::Terminal;
-    const auto deadline = std::chrono::steady_clock::now() + launch.deadline;
-    int status = 0;
-    bool ended = false;
-    while (!ended || (readWhileRunning && outReader.get() >= 0)) {
-        if (!ended) {
-            const pid_t waited = ::waitpid(pid, &status, WNOHANG);
-            check(waited >= 0, "waitpid");
-            ended = waited == pid;
-            if (ended) {
-                continue;
-            }
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd watched[] = {{childEnded, POLLIN, 0},
-                            {readWhileRunning ? outReader.get() : -1, POLLIN, 0}};
-        if (::poll(watched, 2, static_cast<int>(left.count())) < 0) {
-            check(errno == EINTR, "poll");
-            continue;
-        }
-        if (watched[0].revents != 0) {
-            readAll(childEnded);  // it holds a byte for each child that ended
-        }
-        if (watched[1].revents != 0) {
-            // A pseudo-terminal's controlling end reports the end of the
-            // output with EIO rather than end of file.
-            char buffer[4096];
-            const ssize_t n = ::read(outReader.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                outcome.out.append(buffer, static_cast<std::size_t>(n));
-            } else {
-                outReader.reset();
-            }
-        }
+    Fd fullPipe;
+    if (launch.output == Output::FullPipe) {
+        fullPipe = std::move(streams.outReader);
     }
-    if (!ended) {
+    const std::optional<int> status = waitForTheEnd(pid, deadline, streams.outReader, outcome.out);
+    if (!status) {
         ::kill(-pid, SIGKILL);
-        check(::waitpid(pid, &status, 0) == pid, "waitpid");
+        check(::waitpid(pid, nullptr, 0) == pid, "waitpid");
         ADD_FAILURE() << "the run of `" << commandLine(launch.argv) << "` did not end within "
                       << std::chrono::duration<double>(launch.deadline).count()
                       << " s, and was killed";
         outcome.ending = didNotEnd();
-    } else if (WIFEXITED(status)) {
-        outcome.ending = exitedWith(WEXITSTATUS(status));
+    } else if (WIFEXITED(*status)) {
+        outcome.ending = exitedWith(WEXITSTATUS(*status));
     } else {
-        outcome.ending = killedBy(WTERMSIG(status));
+        outcome.ending = killedBy(WTERMSIG(*status));
     }
     if (launch.output == Output::File) {
-        outcome.out = readFromStart(out.get());
+        outcome.out = readFromStart(streams.out.get());
     }
-    if (launch.output == Output::FullPipe) {
-        outcome.out = readWithoutWaiting(outReader.get());
+    if (fullPipe.get() >= 0) {
+        makeNonBlocking(fullPipe.get());
+        outcome.out = readAll(fullPipe.get());
     }
-    outcome.err = readFromStart(err.get());
+    outcome.err = readFromStart(streams.err.get());
     return outcome;
 }

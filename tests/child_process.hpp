@@ -40,6 +40,10 @@ enum class Environment {
     Empty,      // no variable at all
 };
 
+// How long a run may take before it is killed: generous for a run under
+// valgrind or qemu.
+constexpr std::chrono::seconds defaultDeadline{30};
+
 struct Launch {
     Launch(std::vector<std::string> argv_, Input input_ = Input::Empty,
            Output output_ = Output::File, Environment environment_ = Environment::Inherited)
@@ -51,8 +55,8 @@ struct Launch {
     Environment environment;
     std::optional<long> fileSizeLimit;  // in bytes, as `ulimit -f` sets it in blocks
     // Past it the child, and every process of its process group (an emulator's
-    // helpers, say), is killed. Generous for a run under valgrind or qemu.
-    std::chrono::milliseconds deadline = std::chrono::seconds(30);
+    // helpers, say), is killed.
+    std::chrono::milliseconds deadline = defaultDeadline;
 };
 
 // How a run ended.
@@ -65,10 +69,10 @@ struct Ending {
     Kind kind;
     int number;
 
-    friend bool operator==(const Ending& a, const Ending& b) {
-        return a.kind == b.kind && a.number == b.number;
+    friend bool operator==(const Ending& left, const Ending& right) {
+        return left.kind == right.kind && left.number == right.number;
     }
-    friend bool operator!=(const Ending& a, const Ending& b) { return !(a == b); }
+    friend bool operator!=(const Ending& left, const Ending& right) { return !(left == right); }
 };
 
 constexpr Ending exitedWith(int status) { return {Ending::Kind::Exited, status}; }

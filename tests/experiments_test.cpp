@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,24 @@ bool writesToAFile(const std::string& command) {
     return command.find("> out.txt") != std::string::npos;
 }
 
+// The experiment that a shown command runs: the target's name.
+std::string experimentOf(const std::string& command) {
+    const std::string program = wordsOf(command).at(0);
+    const std::string folder = "build/experiments/";
+    if (program.rfind(folder, 0) != 0) {
+        throw std::invalid_argument("not an experiment of " + folder + ": " + program);
+    }
+    return program.substr(folder.size());
+}
+
+// The command that runs here what a shown command runs, with its arguments.
+std::vector<std::string> commandHere(const std::string& command) {
+    const std::vector<std::string> words = wordsOf(command);
+    std::vector<std::string> argv = commandOf(experimentOf(command));
+    argv.insert(argv.end(), words.begin() + 1, words.end());
+    return argv;
+}
+
 class ShownRun : public testing::TestWithParam<Shown> {};
 
 TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
@@ -124,10 +143,7 @@ TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
                         "on another kind of toolchain than this one";
     }
     const std::string command = shown.command;
-    const std::vector<std::string> words = wordsOf(command);
-    const std::string prefix = "build/experiments/";
-    ASSERT_EQ(words.at(0).rfind(prefix, 0), 0U);
-    const std::string experiment = words[0].substr(prefix.size());
+    const std::string experiment = experimentOf(command);
     if (experiment == "how_main_ends" && !hasCommand(experiment)) {
         GTEST_SKIP() << "how_main_ends is not built here: this C++ library has no std::quick_exit";
     }
@@ -135,10 +151,8 @@ TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
     ASSERT_NE(readme.find("$ " + command + "\n"), std::string::npos)
         << "experiments/README.md shows no run of: " << command;
 
-    std::vector<std::string> argv = commandOf(experiment);
-    argv.insert(argv.end(), words.begin() + 1, words.end());
     const Output output = writesToAFile(command) ? Output::File : Output::Terminal;
-    const Outcome outcome = run({argv, Input::Empty, output});
+    const Outcome outcome = run({commandHere(command), Input::Empty, output});
 
     EXPECT_EQ(outcome.out, section(readme, "$ " + command, "```", 0));
     EXPECT_EQ(outcome.ending, shown.ending);

@@ -64,12 +64,14 @@ std::string expectedOutput() { return joined(expectedLines); }
 // output is line-buffered, by itself too.
 std::vector<std::string> expectedWrites(Output output) {
     std::vector<std::string> writes;
+    writes.reserve(expectedLines.size());
     for (const std::string& line : expectedLines) {
         writes.push_back(joined({line}));
     }
+    constexpr std::size_t countLine = 8;
     if (output != Output::Terminal) {
-        writes[8] += writes[9];
-        writes.erase(writes.begin() + 9);
+        writes[countLine] += writes[countLine + 1];
+        writes.erase(writes.begin() + countLine + 1);
     }
     // On a full pipe the first write fails, and the stream, its badbit set,
     // tries no other: nothing more could reach the pipe, even once drained.
@@ -91,15 +93,19 @@ void expectOnlyTheFiller(const std::string& out) {
 }
 
 // The checks a platform must be able to answer for a test whose output goes
-// to `output`, with `more` besides.
-std::vector<std::string> checksFor(Output output, std::vector<std::string> more = {}) {
+// to `output`, and the check `more` where one is named.
+std::vector<std::string> checksFor(Output output, const char* more = nullptr) {
+    std::vector<std::string> checks;
     if (output == Output::Terminal) {
-        more.emplace_back("terminal");
+        checks.emplace_back("terminal");
     }
     if (output == Output::FullPipe) {
-        more.emplace_back("non-blocking-output");
+        checks.emplace_back("non-blocking-output");
     }
-    return more;
+    if (more != nullptr) {
+        checks.emplace_back(more);
+    }
+    return checks;
 }
 
 // --- The output, whatever standard output is -----------------------------
@@ -126,7 +132,7 @@ struct Condition {
     std::vector<std::string> arguments;
     Input input = Input::Empty;
     Environment environment = Environment::Inherited;
-    std::vector<std::string> needs{};  // the checks a platform may be unable to answer
+    const char* needs = nullptr;  // a check a platform may be unable to answer
 };
 
 const std::vector<Condition> unchangedConditions = {
@@ -136,18 +142,18 @@ const std::vector<Condition> unchangedConditions = {
      {std::string(100000, 'x')},
      Input::Empty,
      Environment::Inherited,
-     {"long-argument"}},
+     "long-argument"},
     {"ArgumentNotUtf8", {"\xff\xfe\xc3\x28"}},
     {"InputClosed", {}, Input::Closed},
     {"InputPipeLeftUnread", {}, Input::UnreadPipe},
-    {"EmptyEnvironment", {}, Input::Empty, Environment::Empty, {"empty-environment"}},
+    {"EmptyEnvironment", {}, Input::Empty, Environment::Empty, "empty-environment"},
 };
 
 class Unchanged : public testing::TestWithParam<Condition> {};
 
 TEST_P(Unchanged, SameLinesAndStatusZero) {
     const Condition& condition = GetParam();
-    if (const auto reason = untestable(condition.needs)) {
+    if (const auto reason = untestable(checksFor(Output::File, condition.needs))) {
         GTEST_SKIP() << *reason;
     }
     const Outcome outcome =
@@ -197,7 +203,7 @@ constexpr std::size_t wholeOutput = std::numeric_limits<std::size_t>::max();
 class FileSizeLimit : public testing::TestWithParam<SizeLimit> {};
 
 TEST_P(FileSizeLimit, KeepsTheFirstBytesAndStatusZero) {
-    if (const auto reason = untestable({"file-size-limit"})) {
+    if (const auto reason = untestable(checksFor(Output::File, "file-size-limit"))) {
         GTEST_SKIP() << *reason;
     }
     const std::string expected = expectedOutput();
@@ -223,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
 std::string decodeHex(const std::string& escaped) {
     std::string bytes;
     for (std::size_t i = 0; i + 4 <= escaped.size(); i += 4) {
-        bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+        constexpr int hexadecimal = 16;
+        bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, hexadecimal));
     }
     return bytes;
 }
@@ -289,7 +296,7 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
         EXPECT_EQ(outcome.out, expectedOutput());
     }
     EXPECT_EQ(writesToStandardOutput(readFile(tracePath)), expectedWrites(GetParam()));
-    std::remove(tracePath.c_str());
+    EXPECT_EQ(std::remove(tracePath.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readable, WriteCalls,

@@ -28,9 +28,10 @@ std::string find(const std::string& text, const std::string& before, const std::
     return text.substr(from, text.find(after, from) - from);
 }
 
-Report memcheck(const std::string& valgrind, const std::string& program) {
-    std::vector<std::string> command = {valgrind, "--error-exitcode=99", "--leak-check=full",
-                                        "--show-leak-kinds=all", "--errors-for-leak-kinds=all"};
+Report memcheck(const std::string& program) {
+    std::vector<std::string> command = {tool("LIFETIMES_VALGRIND"), "--error-exitcode=99",
+                                        "--leak-check=full", "--show-leak-kinds=all",
+                                        "--errors-for-leak-kinds=all"};
     for (const std::string& word : commandOf(program)) {
         command.push_back(word);
     }
@@ -41,8 +42,7 @@ Report memcheck(const std::string& valgrind, const std::string& program) {
 }
 
 TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
-    const std::string valgrind = tool("LIFETIMES_VALGRIND");
-    if (valgrind.empty()) {
+    if (tool("LIFETIMES_VALGRIND").empty()) {
         GTEST_SKIP() << "valgrind is not installed";
     }
     for (const char* program : {"lifetimes_dynamic", "iostream_baseline"}) {
@@ -54,8 +54,8 @@ TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
                             "instead of the program";
         }
     }
-    const Report program = memcheck(valgrind, "lifetimes_dynamic");
-    const Report baseline = memcheck(valgrind, "iostream_baseline");
+    const Report program = memcheck("lifetimes_dynamic");
+    const Report baseline = memcheck("iostream_baseline");
     EXPECT_EQ(program.exitStatus, 0) << "memcheck found errors or leaks";
     EXPECT_EQ(program.inUseAtExit, "0 bytes in 0 blocks");
     EXPECT_EQ(program.allocations, baseline.allocations);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,29 +33,42 @@ bool isCheck(const std::string& name) {
     return std::find(checks.begin(), checks.end(), name) != checks.end();
 }
 
-// The value of the line of platform.txt that starts with `key` and then
-// `name`, if there is one.
-std::optional<std::string> platformEntry(const std::string& key, const std::string& name) {
+// What the tested build's platform.txt says: the line end, and each check
+// the platform cannot answer, with why.
+struct Platform {
+    std::string lineEnd = "LF";
+    std::map<std::string, std::string> untestable;
+};
+
+Platform readPlatform() {
     const std::string path = commandFile("platform.txt");
     std::ifstream in(path);
     if (!in) {
         throw std::runtime_error("the tested build has no " + path);
     }
+    Platform platform;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        std::string first;
-        std::string second;
-        words >> first >> second;
-        if (first == "untestable" && !isCheck(second)) {
-            throw std::runtime_error(path + " names an unknown check: " + second);
-        }
-        if (first == key && (name.empty() || second == name)) {
-            std::string rest;
-            std::getline(words >> std::ws, rest);
-            return name.empty() ? second : rest;
+        std::string key;
+        std::string name;
+        std::string rest;
+        words >> key >> name;
+        std::getline(words >> std::ws, rest);
+        if (key == "line-end") {
+            platform.lineEnd = name;
+        } else if (key == "untestable") {
+            platform.untestable[name] = rest;
         }
     }
-    return std::nullopt;
+    if (platform.lineEnd != "LF" && platform.lineEnd != "CRLF") {
+        throw std::runtime_error(path + ": no such line end: " + platform.lineEnd);
+    }
+    for (const auto& entry : platform.untestable) {
+        if (!isCheck(entry.first)) {
+            throw std::runtime_error(path + ": no such check: " + entry.first);
+        }
+    }
+    return platform;
 }
 
 }  // namespace
@@ -76,21 +90,17 @@ bool hasCommand(const std::string& target) {
     return static_cast<bool>(std::ifstream(commandFile(target)));
 }
 
-std::string lineEnd() {
-    const std::string end = platformEntry("line-end", "").value_or("LF");
-    if (end != "LF" && end != "CRLF") {
-        throw std::runtime_error("unknown line end in platform.txt: " + end);
-    }
-    return end == "CRLF" ? "\r\n" : "\n";
-}
+std::string lineEnd() { return readPlatform().lineEnd == "CRLF" ? "\r\n" : "\n"; }
 
 std::optional<std::string> untestable(const std::vector<std::string>& checks) {
+    const Platform platform = readPlatform();
     for (const std::string& check : checks) {
         if (!isCheck(check)) {
             throw std::logic_error("no such check: " + check);
         }
-        if (const auto reason = platformEntry("untestable", check)) {
-            return check + ": " + *reason;
+        const auto reason = platform.untestable.find(check);
+        if (reason != platform.untestable.end()) {
+            return check + ": " + reason->second;
         }
     }
     return std::nullopt;
