@@ -20,10 +20,12 @@ Needs: cmake, a C and a C++ compiler, valgrind, strace, hyperfine.
 
 import argparse
 import ctypes
+import datetime
 import json
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -40,7 +42,8 @@ def build():
         folder = BUILD / name
         subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-DLIFETIMES_BUILD_TESTS=OFF",
                         *options], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", folder], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", folder, "--target", "lifetimes"], check=True,
+                       stdout=subprocess.DEVNULL)
     compiler = os.environ.get("CC", "cc")
     source = ROOT / "benchmark" / "empty.c"
     for name, options in (("empty", []), ("empty-static", ["-static"])):
@@ -72,9 +75,29 @@ def write_calls(program, out):
 
 
 PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS = 0, 7, 0x4200
-PTRACE_O_TRACEEXIT = 0x40
+PTRACE_O_TRACEEXIT, PTRACE_EVENT_EXIT = 0x40, 6
 LIBC = ctypes.CDLL(None, use_errno=True)
 LIBC.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+
+
+def stopped_by_trap(status):
+    return os.WIFSTOPPED(status) and os.WSTOPSIG(status) == signal.SIGTRAP
+
+
+def stopped_at_exit(status):
+    return stopped_by_trap(status) and status >> 16 == PTRACE_EVENT_EXIT
+
+
+def exited_with_0(status):
+    return os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
+
+
+def expect_wait(pid, expected, failure):
+    """Waits for the child `pid`; fails the measurement, saying `failure`,
+    unless waitpid returns that child in a state `expected(status)` accepts."""
+    waited, status = os.waitpid(pid, 0)
+    if waited != pid or not expected(status):
+        sys.exit(f"{failure}: waitpid returned pid {waited} with status {status:#x}")
 
 
 def peak_of_one_run(program, out):
@@ -83,16 +106,21 @@ def peak_of_one_run(program, out):
     it counts the pages of the process that forked it, before the exec."""
     pid = os.fork()
     if pid == 0:
-        os.dup2(out.fileno(), 1)
-        LIBC.ptrace(PTRACE_TRACEME, 0, None, None)
-        os.execv(program, [str(program)])
-    os.waitpid(pid, 0)  # stopped at the exec
+        # Whatever happens here, the child ends here: it must never go on to
+        # run the parent's code.
+        try:
+            os.dup2(out.fileno(), 1)
+            LIBC.ptrace(PTRACE_TRACEME, 0, None, None)
+            os.execv(program, [str(program)])
+        finally:
+            os._exit(127)
+    expect_wait(pid, stopped_by_trap, f"{program} did not stop at its exec")
     LIBC.ptrace(PTRACE_SETOPTIONS, pid, None, PTRACE_O_TRACEEXIT)
     LIBC.ptrace(PTRACE_CONT, pid, None, None)
-    os.waitpid(pid, 0)  # stopped as it exits, its memory still mapped
-    status = Path(f"/proc/{pid}/status").read_text()
+    expect_wait(pid, stopped_at_exit, f"{program} did not stop as it exited")
+    status = Path(f"/proc/{pid}/status").read_text()  # its memory still mapped
     LIBC.ptrace(PTRACE_CONT, pid, None, None)
-    os.waitpid(pid, 0)
+    expect_wait(pid, exited_with_0, f"{program} did not exit with status 0")
     return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
 
 
@@ -121,6 +149,18 @@ def median_wall_ms(programs, runs):
     return [result["median"] * 1000 for result in timings]
 
 
+def measured_on():
+    """The date, the commit ("-dirty" where the tree has changes) and the
+    processor that the figures were measured on."""
+    def git(*args):
+        return subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True,
+                              check=True).stdout.strip()
+    commit = git("rev-parse", "--short", "HEAD") + ("-dirty" if git("status", "--porcelain") else "")
+    cpu = re.search(r"^model name\s*:\s*(.*)$", Path("/proc/cpuinfo").read_text(), re.MULTILINE)
+    return (f"{datetime.date.today().isoformat()}, commit {commit}, "
+            f"{cpu.group(1) if cpu else 'processor unknown'}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=500,
@@ -138,6 +178,8 @@ def main():
         peaks = peak_memory_kb(paths, out, runs)
     walls = median_wall_ms(paths, runs)
 
+    print(f"Measured {measured_on()}:")
+    print()
     print("| build | instructions | peak resident memory, median (range) | write calls "
           "| median wall time |")
     print("|---|---:|---:|---:|---:|")
