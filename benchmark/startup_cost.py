@@ -155,7 +155,8 @@ def measured_on():
     def git(*args):
         return subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True,
                               check=True).stdout.strip()
-    commit = git("rev-parse", "--short", "HEAD") + ("-dirty" if git("status", "--porcelain") else "")
+    changed = git("status", "--porcelain", "--untracked-files=no")
+    commit = git("rev-parse", "--short", "HEAD") + ("-dirty" if changed else "")
     cpu = re.search(r"^model name\s*:\s*(.*)$", Path("/proc/cpuinfo").read_text(), re.MULTILINE)
     return (f"{datetime.date.today().isoformat()}, commit {commit}, "
             f"{cpu.group(1) if cpu else 'processor unknown'}")
