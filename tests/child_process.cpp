@@ -276,7 +276,9 @@ int childEndedWriter = -1;
 extern "C" void onChildEnded(int /*signal*/) {
     const int saved = errno;
     const char byte = 0;
-    (void)::write(childEndedWriter, &byte, 1);
+    // Where the pipe is full, a byte already waits to wake poll().
+    const ssize_t written = ::write(childEndedWriter, &byte, 1);
+    static_cast<void>(written);
     errno = saved;
 }
 
