@@ -27,9 +27,10 @@ std::vector<std::string> lifetimes(const std::vector<std::string>& arguments = {
 
 // The text of the lines, each with the platform's line end, in one string.
 std::string joined(const std::vector<std::string>& lines) {
+    const std::string end = lineEnd();
     std::string text;
     for (const std::string& line : lines) {
-        text += line + lineEnd();
+        text += line + end;
     }
     return text;
 }
