@@ -1,0 +1,32 @@
+# What every check script shares; included first. The script is given
+# SOURCE_DIR (the repository), ROW_DIR (its own folder, made afresh), JOBS and
+# TEST_JOBS, and NEEDS, NEEDS_PATH and NEEDS_PACKAGES where it needs a
+# program of the list.
+
+cmake_minimum_required(VERSION 3.21)
+
+if(DEFINED NEEDS AND NOT NEEDS_PATH)
+    # The words the test's SKIP_REGULAR_EXPRESSION looks for.
+    message("This check is skipped: ${NEEDS} was not found (Debian packages: ${NEEDS_PACKAGES})")
+    message(FATAL_ERROR "${NEEDS} was not found")
+endif()
+
+file(REMOVE_RECURSE ${ROW_DIR})
+file(MAKE_DIRECTORY ${ROW_DIR})
+
+# lifetimes_step(<what> <command>...): runs the command, its output going to
+# the check's own, and fails the check naming the step that failed.
+function(lifetimes_step what)
+    list(JOIN ARGN " " shown)
+    message(STATUS "${what}: ${shown}")
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status}): ${shown}")
+    endif()
+endfunction()
+
+# A list given with -D, its items joined with "|".
+function(lifetimes_split variable)
+    string(REPLACE "|" ";" items "${${variable}}")
+    set(${variable} "${items}" PARENT_SCOPE)
+endfunction()

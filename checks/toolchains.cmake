@@ -1,0 +1,64 @@
+# The one list of what the project is checked with: the compilers of the
+# matrix, the platforms, and the tools the checks run, each with the Debian
+# packages it needs. Read through read_toolchains.cmake by the checks (this
+# folder's CMakeLists.txt), by .ci/run (what to install, from packages.cmake)
+# and by the docs check, which holds README.md and experiments/README.md to it.
+#
+# lifetimes_compiler(<command> PACKAGES <package>... [SANITIZE] [CXX26])
+#   A compiler of the matrix: every standard from C++11 to C++23, in debug and
+#   release; SANITIZE adds its sanitizer row, CXX26 its C++26 rows (CMake
+#   3.25 knows no C++26, so those rows pass -std=c++2c). It is a platform too:
+#   "x86-64 Linux", built natively.
+#
+# lifetimes_platform(<name> TARGET <text> TOOLCHAIN <file in cmake/toolchains>
+#                    RUNNER <program> PACKAGES <package>... [OPTIONS <var>=<value>...])
+#   A platform row: the program and the experiments built with the toolchain
+#   file (and OPTIONS), then the process-level tests of this machine run
+#   against that build. TARGET is the row's name in the README's table; RUNNER
+#   is what runs the programs (the toolchain file's emulator), or "natively".
+#
+# lifetimes_tool(<command> PACKAGES <package>...)
+#   A program that the checks run.
+
+lifetimes_compiler(g++-11 PACKAGES g++-11)
+lifetimes_compiler(g++-12 PACKAGES g++-12 SANITIZE)
+lifetimes_compiler(clang++-13 PACKAGES clang-13)
+lifetimes_compiler(clang++-14 PACKAGES clang-14 libclang-rt-14-dev SANITIZE)
+lifetimes_compiler(clang++-15 PACKAGES clang-15)
+lifetimes_compiler(clang++-16 PACKAGES clang-16)
+lifetimes_compiler(clang++-19 PACKAGES clang-19 libclang-rt-19-dev SANITIZE CXX26)
+
+lifetimes_platform(x86_64-linux-libc++-dynamic TARGET "x86-64 Linux, linked dynamically"
+    TOOLCHAIN x86_64-linux-libc++.cmake OPTIONS LIFETIMES_STATIC=OFF RUNNER natively
+    PACKAGES clang-19 libc++-19-dev libc++abi-19-dev)
+lifetimes_platform(x86_64-linux-libc++-static TARGET "x86-64 Linux, linked statically"
+    TOOLCHAIN x86_64-linux-libc++.cmake RUNNER natively
+    PACKAGES clang-19 libc++-19-dev libc++abi-19-dev)
+lifetimes_platform(aarch64-linux TARGET "aarch64 Linux"
+    TOOLCHAIN aarch64-linux.cmake RUNNER qemu-aarch64
+    PACKAGES g++-aarch64-linux-gnu qemu-user)
+lifetimes_platform(armhf-linux TARGET "armhf Linux"
+    TOOLCHAIN armhf-linux.cmake RUNNER qemu-arm
+    PACKAGES g++-arm-linux-gnueabihf qemu-user)
+lifetimes_platform(riscv64-linux TARGET "riscv64 Linux"
+    TOOLCHAIN riscv64-linux.cmake RUNNER qemu-riscv64
+    PACKAGES g++-riscv64-linux-gnu qemu-user)
+lifetimes_platform(ppc64le-linux TARGET "ppc64le Linux"
+    TOOLCHAIN ppc64le-linux.cmake RUNNER qemu-ppc64le
+    PACKAGES g++-powerpc64le-linux-gnu qemu-user)
+lifetimes_platform(s390x-linux TARGET "s390x Linux (big-endian)"
+    TOOLCHAIN s390x-linux.cmake RUNNER qemu-s390x
+    PACKAGES g++-s390x-linux-gnu qemu-user)
+lifetimes_platform(i686-linux TARGET "i686 Linux"
+    TOOLCHAIN i686-linux.cmake RUNNER qemu-i386
+    PACKAGES g++-i686-linux-gnu qemu-user)
+lifetimes_platform(x86_64-windows TARGET "x86-64 Windows"
+    TOOLCHAIN x86_64-windows.cmake RUNNER wine
+    PACKAGES g++-mingw-w64-x86-64 wine wine64)
+
+lifetimes_tool(ninja PACKAGES ninja-build)
+lifetimes_tool(git PACKAGES git)
+lifetimes_tool(clang-format PACKAGES clang-format)
+lifetimes_tool(clang-tidy PACKAGES clang-tidy)
+lifetimes_tool(clang-tidy-19 PACKAGES clang-tidy-19)
+lifetimes_tool(shellcheck PACKAGES shellcheck)
