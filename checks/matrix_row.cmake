@@ -1,11 +1,8 @@
 # A row of the matrix, or of the lint: configures the project with the preset
-# PRESET and the row's own OPTIONS ("|" between them; TIDY, the clang-tidy to
-# build through), builds everything, and runs every test, unless BUILD_ONLY.
+# PRESET and the row's own OPTIONS ("|" between them), builds everything, and
+# runs every test, unless BUILD_ONLY.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
-if(TIDY)
-    list(APPEND OPTIONS "-DCMAKE_CXX_CLANG_TIDY=${TIDY}\;--quiet")
-endif()
 
 lifetimes_step(configure ${CMAKE_COMMAND} --preset ${PRESET} -S ${SOURCE_DIR} -B ${ROW_DIR} ${OPTIONS})
 lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS})
