@@ -1,13 +1,12 @@
 # A platform's row: builds the program and the experiments as a user would,
 # with the row's OPTIONS (a compiler, or a toolchain file and its options;
-# "|" between them), then builds the process-level tests for this machine,
-# pointed at that build, and runs them. Writes row.txt for the table: what
+# "|" between them), then runs the process-level tests for this machine,
+# pointed at that build. Writes row.txt for the table: what
 # runs the programs, and how many tests passed; the build's own toolchain.txt
 # says the rest.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
 set(build ${ROW_DIR}/build)
-set(tests ${ROW_DIR}/tests)
 
 lifetimes_step(configure ${CMAKE_COMMAND} --preset platform -S ${SOURCE_DIR} -B ${build} ${OPTIONS})
 lifetimes_step(build ${CMAKE_COMMAND} --build ${build} --parallel ${JOBS})
@@ -28,12 +27,21 @@ else()
     set(runner natively)
 endif()
 
-lifetimes_step(configure-tests ${CMAKE_COMMAND} --preset platform-tests -S ${SOURCE_DIR} -B ${tests}
-    -DLIFETIMES_TESTED_BUILD=${build})
-lifetimes_step(build-tests ${CMAKE_COMMAND} --build ${tests} --target lifetimes_process_tests
+# The tests are the same for every row: one build of them for this machine,
+# in TESTS_DIR, is pointed at each row's build in turn, which changes only
+# what they run, not what they are built from.
+file(LOCK ${TESTS_DIR}.lock GUARD FILE TIMEOUT 590)
+if(EXISTS ${TESTS_DIR}/CMakeCache.txt)
+    set(configure ${CMAKE_COMMAND} -B ${TESTS_DIR})
+else()
+    set(configure ${CMAKE_COMMAND} --preset platform-tests -S ${SOURCE_DIR} -B ${TESTS_DIR})
+endif()
+lifetimes_step(configure-tests ${configure} -DLIFETIMES_TESTED_BUILD=${build})
+lifetimes_step(build-tests ${CMAKE_COMMAND} --build ${TESTS_DIR} --target lifetimes_process_tests
     --parallel ${JOBS})
-lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${tests} -L process --parallel ${TEST_JOBS}
+lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${TESTS_DIR} -L process --parallel ${TEST_JOBS}
     --output-on-failure --no-tests=error --output-junit ${ROW_DIR}/process.xml)
+file(LOCK ${TESTS_DIR}.lock RELEASE)
 
 # Passed is run, less failed and skipped: the counts of ctest's record.
 file(READ ${ROW_DIR}/process.xml record)
@@ -43,6 +51,6 @@ foreach(count tests failures skipped disabled)
     endif()
     set(${count} ${CMAKE_MATCH_1})
 endforeach()
-math(EXPR passed "${tests} - ${failures} - ${skipped} - ${disabled}")
+math(EXPR passed "${TESTS_DIR} - ${failures} - ${skipped} - ${disabled}")
 file(WRITE ${ROW_DIR}/row.txt "runner ${runner}\npassed ${passed}\n")
 message(STATUS "${runner}, ${passed} tests passed")
