@@ -2,13 +2,42 @@
 # PRESET and the row's own OPTIONS ("|" between them), builds everything, and
 # runs every test, or those that ctest's SELECTION options pick, unless
 # BUILD_ONLY.
+#
+# With SHARED_TESTS, a build folder of the same compiler and build type whose
+# tests are compiled exactly as this row's would be (the tests ask for C++17,
+# so they are the same in C++11, C++14 and C++17), the row builds what the
+# tests run, not the tests, and runs that build's tests pointed at its own.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
 lifetimes_split(SELECTION)
 
 lifetimes_step(configure ${CMAKE_COMMAND} --preset ${PRESET} -S ${SOURCE_DIR} -B ${ROW_DIR} ${OPTIONS})
-lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS})
-if(NOT BUILD_ONLY)
+if(BUILD_ONLY)
+    lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS})
+    return()
+endif()
+if(NOT SHARED_TESTS)
+    lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS})
     lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${ROW_DIR} --parallel ${TEST_JOBS}
         ${SELECTION} --output-on-failure --no-tests=error)
+    return()
 endif()
+
+# The programs the tests run: the program, the experiments, and the two that
+# memcheck compares.
+lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS}
+    --target lifetimes experiments lifetimes_dynamic iostream_baseline)
+lifetimes_step(install ${CMAKE_COMMAND} --install ${ROW_DIR} --prefix ${ROW_DIR}/install)
+file(LOCK ${SHARED_TESTS}.lock GUARD PROCESS TIMEOUT 600)
+lifetimes_step(point-tests ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SHARED_TESTS}
+    -DLIFETIMES_TESTED_BUILD=${ROW_DIR})
+# A test that ran another build than this row's would prove nothing of it.
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} ${SELECTION}
+    --show-only=json-v1 OUTPUT_VARIABLE tests COMMAND_ERROR_IS_FATAL ANY)
+string(FIND "${tests}" "LIFETIMES_COMMANDS=${ROW_DIR}/commands" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "the tests of ${SHARED_TESTS} do not run the programs of ${ROW_DIR}")
+endif()
+lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} --parallel ${TEST_JOBS}
+    ${SELECTION} --output-on-failure --no-tests=error)
+file(LOCK ${SHARED_TESTS}.lock RELEASE)
