@@ -260,7 +260,7 @@ std::vector<std::string> writesToStandardOutput(const std::string& trace) {
 class WriteCalls : public testing::TestWithParam<Output> {};
 
 TEST_P(WriteCalls, OnePerFlushedLine) {
-    if (const auto reason = untestable(checksFor(GetParam(), {"write-calls"}))) {
+    if (const auto reason = untestable(checksFor(GetParam(), "write-calls"))) {
         GTEST_SKIP() << *reason;
     }
     const std::string strace = tool("LIFETIMES_STRACE");

@@ -25,12 +25,12 @@ std::string commandFile(const std::string& name) {
     return fromEnvironment("LIFETIMES_COMMANDS") + "/" + name;
 }
 
-const std::array<const char*, 6> checks = {"terminal",          "write-calls",
-                                           "file-size-limit",   "long-argument",
-                                           "empty-environment", "non-blocking-output"};
+const std::array<const char*, 6> knownChecks = {"terminal",          "write-calls",
+                                                "file-size-limit",   "long-argument",
+                                                "empty-environment", "non-blocking-output"};
 
 bool isCheck(const std::string& name) {
-    return std::find(checks.begin(), checks.end(), name) != checks.end();
+    return std::find(knownChecks.begin(), knownChecks.end(), name) != knownChecks.end();
 }
 
 // What the tested build's platform.txt says: the line end, and each check
