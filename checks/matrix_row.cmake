@@ -4,9 +4,9 @@
 # BUILD_ONLY.
 #
 # With SHARED_TESTS, a build folder of the same compiler and build type whose
-# tests are compiled exactly as this row's would be (the tests ask for C++17,
-# so they are the same in C++11, C++14 and C++17), the row builds what the
-# tests run, not the tests, and runs that build's tests pointed at its own.
+# tests are compiled exactly as this row's would be (the tests name C++17 on
+# their targets, whatever the row's standard), the row builds what the tests
+# run, not the tests, and runs that build's tests pointed at its own.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
 lifetimes_split(SELECTION)
