@@ -1,0 +1,26 @@
+# WebAssembly with emscripten's JavaScript runtime, built by em++ (package
+# emscripten) and run under node (package nodejs). The program is a .js file
+# that loads the .wasm beside it.
+# Use: cmake --toolchain cmake/toolchains/wasm32-emscripten.cmake -S . -B build-wasm32-emscripten
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(CMAKE_CXX_COMPILER em++)
+set(CMAKE_EXECUTABLE_SUFFIX_CXX .js)
+
+# Debian's em++ runs node scripts that need its acorn module, which lies
+# outside node's default search path; the launchers carry the variable into
+# the build, the environment into configure.
+set(ENV{NODE_PATH} /usr/share/nodejs)
+set(lifetimes_node_path ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_COMPILER_LAUNCHER ${lifetimes_node_path})
+set(CMAKE_CXX_LINKER_LAUNCHER ${lifetimes_node_path})
+
+# Exceptions are off in emscripten by default. And by default its runtime
+# never exits: main's return would destroy main's objects, but no object with
+# static storage duration, so a run would stop at "dtor of 6".
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sEXIT_RUNTIME=1")
+
+# Its loader fails under node 20's fetch, which it takes for a browser's.
+find_program(LIFETIMES_NODE node REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${LIFETIMES_NODE} --no-experimental-fetch)
