@@ -24,3 +24,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sEXIT_RUNTIME=1")
 # Its loader fails under node 20's fetch, which it takes for a browser's.
 find_program(LIFETIMES_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LIFETIMES_NODE} --no-experimental-fetch)
+
+# What the process-level tests cannot answer here. Emscripten's runtime takes
+# standard output for a terminal whatever it is, gathers it line by line in
+# JavaScript and hands each line to node, which writes it its own way.
+set(LIFETIMES_LINE_END LF)
+set(LIFETIMES_UNTESTABLE
+    "write-calls emscripten's runtime hands standard output to node line by line, and node writes each line on its own (to a terminal through a descriptor of its own)")

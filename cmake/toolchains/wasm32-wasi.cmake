@@ -19,3 +19,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-L/usr/lib/llvm-19/lib/wasm32-wasi -lwasi-emula
 
 find_program(LIFETIMES_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LIFETIMES_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs)
+
+# What the process-level tests cannot answer here. Each of the program's
+# fd_write calls becomes write calls of node's own, an empty one among them,
+# so a trace of the system's writes to descriptor 1 is not the program's.
+set(LIFETIMES_LINE_END LF)
+set(LIFETIMES_UNTESTABLE
+    "write-calls node's WASI turns each of the program's fd_write calls into write calls of its own, an empty one among them")
