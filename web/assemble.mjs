@@ -1,0 +1,60 @@
+// Puts the page together in the build's web/ folder: its own files, the WASI
+// shim, the sources it shows, the programs each toolchain built, and a trace
+// of each run from the tracer, checked against the same program's own run.
+// Usage: node assemble.mjs --source DIR --out DIR --shim DIR
+//        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
+import { execFileSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const names = ['source', 'out', 'shim', 'wasm32-wasi', 'wasm32-emscripten', 'traced'];
+const { values: dirs } = parseArgs({
+    options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
+});
+for (const name of names) {
+    if (!dirs[name]) {
+        throw new Error(`assemble.mjs: --${name} is missing`);
+    }
+}
+
+const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
+rmSync(dirs.out, { recursive: true, force: true });
+mkdirSync(dirs.out, { recursive: true });
+for (const file of ['index.html', 'style.css', 'page.js', 'run.js', 'timeline.js', 'runs.json']) {
+    cpSync(join(here, file), join(dirs.out, file));
+}
+cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });
+
+const copy = (from, to) => {
+    mkdirSync(dirname(to), { recursive: true });
+    cpSync(from, to);
+};
+for (const run of runs) {
+    for (const source of run.sources) {
+        copy(join(dirs.source, source), join(dirs.out, 'source', source));
+    }
+    const built = join(dirs[run.toolchain], run.program);
+    const shipped = join(dirs.out, 'programs', run.toolchain, run.program);
+    const suffixes = run.toolchain === 'wasm32-wasi' ? ['.wasm'] : ['.js', '.wasm'];
+    for (const suffix of suffixes) {
+        copy(built + suffix, shipped + suffix);
+    }
+}
+
+// The tracer runs the native debug build; a run it cannot trace gets no trace,
+// and the page says so.
+const tracer = join(dirs.source, 'tools', 'trace');
+mkdirSync(join(dirs.out, 'traces'));
+for (const run of runs) {
+    if (!existsSync(tracer)) {
+        console.log(`assemble.mjs: ${tracer} not found, so the page has no traces`);
+        break;
+    }
+    const json = execFileSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
+        cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
+    });
+    writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);
+}
