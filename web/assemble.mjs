@@ -23,7 +23,7 @@ for (const name of names) {
 const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
-for (const file of ['index.html', 'style.css', 'page.js', 'run.js', 'timeline.js', 'runs.json']) {
+for (const file of ['index.html', 'style.css', 'page.js', 'run.js', 'timeline.js']) {
     cpSync(join(here, file), join(dirs.out, file));
 }
 cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });
@@ -57,4 +57,6 @@ for (const run of runs) {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
     writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);
+    run.traced = true;
 }
+writeFileSync(join(dirs.out, 'runs.json'), JSON.stringify(runs, null, 1));

@@ -16,8 +16,7 @@ async function sourceText(path) {
 }
 
 async function trace(entry) {
-    const response = await fetch(`traces/${entry.id}.json`);
-    return response.ok ? response.json() : null;
+    return entry.traced ? (await fetch(`traces/${entry.id}.json`)).json() : null;
 }
 
 // What the count is after a line: a constructor prints the new count, a
@@ -148,6 +147,7 @@ async function choose(id) {
     document.querySelectorAll('.output-line').forEach((node, index) => { node.dataset.index = index; });
     $('ending').textContent = describeEnding(result.ending, entry.toolchain);
     $('ending').dataset.kind = result.ending.kind;
+    $('ending').dataset.status = result.ending.status ?? '';
     $('stderr').textContent = result.stderr;
     const files = $('source-files');
     files.replaceChildren(...entry.sources.map((path) => {

@@ -1,7 +1,8 @@
 // Runs a program of the page's and records what it wrote: standard output
 // write call by write call, standard error as one text, and how it ended.
-// Standard output is not a terminal here, so the C library buffers it as it
-// would a file: the same bytes in the same write calls as `> out.txt`.
+// For WASI, standard output is a file here, so wasi-libc buffers it as it
+// would `> out.txt`. Emscripten's runtime buffers it by lines whatever it is,
+// as a terminal.
 import { WASI, Fd, File, OpenFile, wasi } from './shim/index.js';
 
 const decoder = new TextDecoder();
@@ -105,17 +106,20 @@ async function runEmscripten(url, args) {
                     }
                 }
                 const wasmUrl = url.replace(/\.js$/, '.wasm');
+                // Receiving the instance runs the program: an exception
+                // thrown before main, with no handler, comes back here.
                 WebAssembly.instantiateStreaming(fetch(wasmUrl), counted)
-                    .then(({ instance }) => receive(instance));
+                    .then(({ instance }) => receive(instance))
+                    .catch((error) => finish(uncaught(String(error?.message ?? error))));
                 return {};
             },
-            onExit: (status) => finish(exited(status)),
             onAbort: (what) => { ending ??= aborted(String(what ?? '')); },
             // Called with an ExitStatus after exit, which the runtime catches
             // itself; with anything else when the program did not end by
             // exit: an abort, or an exception that left main.
             quit: (status, toThrow) => {
                 if (toThrow?.name === 'ExitStatus') {
+                    finish(exited(toThrow.status));
                     throw toThrow;
                 }
                 finish(uncaught(String(toThrow?.message ?? toThrow)));
