@@ -1,6 +1,6 @@
 // Puts the page together in the build's web/ folder: its own files, the WASI
 // shim, the sources it shows, the programs each toolchain built, and a trace
-// of each run from the tracer, checked against the same program's own run.
+// of each run from the tracer, and the tracer's drawing of its timeline.
 // Usage: node assemble.mjs --source DIR --out DIR --shim DIR
 //        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
 import { execFileSync } from 'node:child_process';
@@ -23,7 +23,7 @@ for (const name of names) {
 const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
-for (const file of ['index.html', 'style.css', 'page.js', 'run.js', 'timeline.js']) {
+for (const file of ['index.html', 'style.css', 'page.js', 'run.js']) {
     cpSync(join(here, file), join(dirs.out, file));
 }
 cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });
@@ -56,7 +56,11 @@ for (const run of runs) {
     const json = execFileSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
-    writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);
+    const trace = join(dirs.out, 'traces', `${run.id}.json`);
+    writeFileSync(trace, json);
+    // The tracer's own drawing of it, which the page uncovers step by step.
+    writeFileSync(join(dirs.out, 'traces', `${run.id}.svg`),
+                  execFileSync(join(dirs.source, 'tools', 'timeline'), ['--svg', trace], { encoding: 'utf8' }));
     run.traced = true;
 }
 writeFileSync(join(dirs.out, 'runs.json'), JSON.stringify(runs, null, 1));

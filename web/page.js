@@ -1,7 +1,6 @@
 // The page: choose a run, run its WebAssembly build, and step through what it
 // wrote beside the source and the timeline.
 import { run } from './run.js';
-import { drawTimeline } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
 const runs = await (await fetch('runs.json')).json();
@@ -17,6 +16,58 @@ async function sourceText(path) {
 
 async function trace(entry) {
     return entry.traced ? (await fetch(`traces/${entry.id}.json`)).json() : null;
+}
+
+async function drawing(entry) {
+    return entry.traced ? (await fetch(`traces/${entry.id}.svg`)).text() : null;
+}
+
+// The tracer's drawing of the timeline, made ready to be uncovered step by
+// step: each bar knows its object and its first line, and a veil covers the
+// columns of the lines not yet written.
+function showTimeline(svgText) {
+    const panel = $('timeline');
+    if (svgText === null) {
+        panel.innerHTML = '<p>There is no trace of this run, so no timeline.</p>';
+        return null;
+    }
+    panel.innerHTML = svgText;
+    const svg = panel.querySelector('svg');
+    const numbers = [...svg.querySelectorAll('text[text-anchor="middle"]')]
+        .filter((node) => /^\d+$/.test(node.textContent));
+    const centres = numbers.map((node) => Number(node.getAttribute('x')));
+    const column = centres.length > 1 ? centres[1] - centres[0] : 44;
+    const bars = [...svg.querySelectorAll('g')].filter((group) => group.querySelector('rect'));
+    for (const bar of bars) {
+        bar.classList.add('bar');
+        bar.dataset.object = bar.querySelector('text').textContent;
+        bar.dataset.first = /constructed at output line (\d+)/.exec(bar.querySelector('title').textContent)[1];
+    }
+    const width = Number(svg.getAttribute('viewBox').split(' ')[2]);
+    const height = Number(svg.getAttribute('viewBox').split(' ')[3]);
+    const top = Number(numbers[0]?.getAttribute('y') ?? 0) + 8;
+    const veil = document.createElementNS('http://www.w3.org/2000/svg', 'rect');
+    veil.setAttribute('fill', '#ffffff');
+    veil.setAttribute('fill-opacity', '0.88');
+    veil.setAttribute('y', top);
+    veil.setAttribute('height', height - top);
+    svg.append(veil);
+    svg.removeAttribute('width');
+    svg.removeAttribute('height');
+    return { bars, veil, centres, column, width };
+}
+
+function uncover(timeline, shown) {
+    if (!timeline) {
+        return;
+    }
+    const { bars, veil, centres, column, width } = timeline;
+    const from = shown < centres.length ? centres[shown] - column / 2 : width;
+    veil.setAttribute('x', from);
+    veil.setAttribute('width', width - from);
+    for (const bar of bars) {
+        bar.style.visibility = Number(bar.dataset.first) <= shown ? 'visible' : 'hidden';
+    }
 }
 
 // What the count is after a line: a constructor prints the new count, a
@@ -61,7 +112,15 @@ async function showSource(path) {
     }
 }
 
-async function show(to) {
+// Steps are shown one after another, however fast the keys come: `to` is a
+// step, or a function of the step shown before.
+let showing = Promise.resolve();
+function show(to) {
+    showing = showing.then(() => showStep(typeof to === 'function' ? to(current.step) : to));
+    return showing;
+}
+
+async function showStep(to) {
     const { lines, known, entry } = current;
     current.step = Math.max(0, Math.min(to, lines.length));
     const shown = current.step;
@@ -106,15 +165,16 @@ async function show(to) {
         lit.setAttribute('aria-current', 'true');
         lit.scrollIntoView({ block: 'nearest' });
     }
-    $('timeline').replaceChildren(drawTimeline(known, shown));
+    uncover(current.timeline, Math.min(shown, known.filter(Boolean).length));
     $('first').disabled = $('previous').disabled = shown === 0;
     $('next').disabled = $('last').disabled = shown === lines.length;
+    document.body.dataset.step = shown;
 }
 
 async function choose(id) {
     const entry = runs.find((r) => r.id === id) ?? runs[0];
     document.body.dataset.state = 'running';
-    const [result, traced] = await Promise.all([run(entry), trace(entry)]);
+    const [result, traced, svgText] = await Promise.all([run(entry), trace(entry), drawing(entry)]);
     // Every line, with the write call that carried it.
     const lines = [];
     result.writes.forEach((text, index) => {
@@ -131,7 +191,8 @@ async function choose(id) {
         }
         known.push(tracedLine);
     }
-    current = { entry, lines, known: lines.map((_, i) => known[i] ?? null), step: 0, traced, result };
+    current = { entry, lines, known: lines.map((_, i) => known[i] ?? null), step: 0, traced, result,
+                timeline: showTimeline(svgText) };
 
     $('writes').replaceChildren(...result.writes.map((text, index) => {
         const item = document.createElement('li');
@@ -179,14 +240,14 @@ select.addEventListener('change', () => {
     choose(select.value);
 });
 $('first').addEventListener('click', () => show(0));
-$('previous').addEventListener('click', () => show(current.step - 1));
-$('next').addEventListener('click', () => show(current.step + 1));
+$('previous').addEventListener('click', () => show((step) => step - 1));
+$('next').addEventListener('click', () => show((step) => step + 1));
 $('last').addEventListener('click', () => show(Infinity));
 document.addEventListener('keydown', (event) => {
     if (event.target === select || event.altKey || event.ctrlKey || event.metaKey || !current) {
         return;
     }
-    const to = { ArrowRight: current.step + 1, ArrowLeft: current.step - 1, Home: 0, End: Infinity }[event.key];
+    const to = { ArrowRight: (step) => step + 1, ArrowLeft: (step) => step - 1, Home: 0, End: Infinity }[event.key];
     if (to !== undefined) {
         event.preventDefault();
         show(to);

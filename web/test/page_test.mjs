@@ -80,8 +80,16 @@ for (const run of runs) {
     const trace = run.traced ? JSON.parse(readFileSync(join(webDir, 'traces', `${run.id}.json`), 'utf8')) : null;
     if (!trace) {
         fail('has no trace');
-    } else if (!run.shown.then && trace.lines.map((line) => line.text).join('\n') !== shownLines.join('\n')) {
-        fail('its trace has other lines than its WebAssembly run');
+    } else {
+        // The traced native run writes the same lines, or where its ending
+        // is left to the implementation, the first of them.
+        const tracedLines = trace.lines.map((line) => line.text);
+        const same = run.traceDiffers
+            ? tracedLines.every((text, index) => text === shownLines[index])
+            : tracedLines.join('\n') === shownLines.join('\n');
+        if (!same) {
+            fail(`its trace has other lines than its WebAssembly run: ${JSON.stringify(tracedLines)}`);
+        }
     }
 
     // The ending: a normal exit where the traced run exited, none where it
@@ -94,11 +102,23 @@ for (const run of runs) {
         fail(`exits with status ${ending.status}, not ${trace.exit}`);
     }
 
+    // wasi-libc buffers a file as glibc buffers the traced run's pipe, so each
+    // line leaves in the write call the trace names. (Emscripten's runtime
+    // writes line by line.)
+    if (trace && run.toolchain === 'wasm32-wasi') {
+        const calls = writes.flatMap((text, index) => text.split('\n').slice(0, -1).map(() => index + 1));
+        const tracedCalls = trace.lines.map((line) => line.write);
+        if (JSON.stringify(calls) !== JSON.stringify(tracedCalls)) {
+            fail(`writes its lines in the calls ${JSON.stringify(calls)}, not ${JSON.stringify(tracedCalls)}`);
+        }
+    }
+
     // Each step lights the declaration the trace names for its line, as long
     // as the trace's lines are this run's.
     let agreeing = true;
     for (const [index, text] of shownLines.entries()) {
         await page.keyboard.press('ArrowRight');
+        await page.waitForSelector(`body[data-step="${index + 1}"]`);
         const traced = trace?.lines[index];
         agreeing &&= traced?.text === text;
         const lit = await page.$$eval('.source-line.lit', (nodes) => nodes.map((node) => node.dataset.line));
