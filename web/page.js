@@ -52,8 +52,6 @@ function showTimeline(svgText) {
     veil.setAttribute('y', top);
     veil.setAttribute('height', height - top);
     svg.append(veil);
-    svg.removeAttribute('width');
-    svg.removeAttribute('height');
     return { bars, veil, centres, column, width };
 }
 
@@ -163,7 +161,11 @@ async function showStep(to) {
     if (lit) {
         lit.classList.add('lit');
         lit.setAttribute('aria-current', 'true');
-        lit.scrollIntoView({ block: 'nearest' });
+        // Scroll the source alone, never the page under the reader.
+        const pre = $('source');
+        if (lit.offsetTop < pre.scrollTop || lit.offsetTop + lit.offsetHeight > pre.scrollTop + pre.clientHeight) {
+            pre.scrollTop = lit.offsetTop - pre.clientHeight / 3;
+        }
     }
     uncover(current.timeline, Math.min(shown, known.filter(Boolean).length));
     $('first').disabled = $('previous').disabled = shown === 0;
