@@ -138,11 +138,15 @@ async function showStep(to) {
     } else {
         const line = lines[shown - 1];
         const what = info?.object
-            ? `${info.event === 'construct' ? 'constructed' : 'destroyed'}: <code>${info.object}</code> ` +
+            ? `${info.event === 'construct' ? 'Constructed' : 'Destroyed'}: <code>${info.object}</code> ` +
               `(${info.storage}), declared at <code>${info.declared}</code>`
-            : info ? 'another line of the program' : 'not in the trace of this run';
+            : info ? 'Another line of the program' : 'Not in the trace of this run';
+        // A line that shares its write call with the next has not left yet.
+        const waiting = lines[shown]?.write === line.write
+            ? `<p>It waits in standard output's buffer: nothing flushed it, so it leaves with the ` +
+              `next line, in write call ${line.write}.</p>` : '';
         panel.innerHTML = `<p>Line ${shown} of ${lines.length}, in write call ${line.write}: ` +
-            `<span class="text"></span></p><p>${what}. <code>A::count</code> is now ${count}.</p>`;
+            `<span class="text"></span></p><p>${what}. <code>A::count</code> is now ${count}.</p>${waiting}`;
         panel.querySelector('.text').textContent = line.text;
     }
     // Light the declaration of the object behind this line.
