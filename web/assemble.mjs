@@ -1,6 +1,7 @@
 // Puts the page together in the build's web/ folder: its own files, the WASI
 // shim, the sources it shows, the programs each toolchain built, and a trace
-// of each run from the tracer, and the tracer's drawing of its timeline.
+// of each run from the tracer, checked against the run of the WASI build
+// under node, and the tracer's drawing of its timeline.
 // Usage: node assemble.mjs --source DIR --out DIR --shim DIR
 //        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
 import { execFileSync } from 'node:child_process';
@@ -56,6 +57,19 @@ for (const run of runs) {
     const json = execFileSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
+    // The WASI builds run under node here too, and must write the traced
+    // lines; the browser test checks the emscripten builds in the page.
+    if (run.toolchain === 'wasm32-wasi' && !run.traceDiffers) {
+        const runner = join(dirs.source, 'cmake', 'toolchains', 'wasi-run.mjs');
+        const wasm = `${join(dirs['wasm32-wasi'], run.program)}.wasm`;
+        const output = execFileSync(process.execPath, [runner, wasm, ...run.args], {
+            encoding: 'utf8', timeout: 60_000,
+        });
+        const traced = JSON.parse(json).lines.map((line) => `${line.text}\n`).join('');
+        if (output !== traced) {
+            throw new Error(`assemble.mjs: ${run.id} writes ${JSON.stringify(output)}, its trace ${JSON.stringify(traced)}`);
+        }
+    }
     const trace = join(dirs.out, 'traces', `${run.id}.json`);
     writeFileSync(trace, json);
     // The tracer's own drawing of it, which the page uncovers step by step.
