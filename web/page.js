@@ -78,7 +78,7 @@ function countAfter(text, before) {
     return event === 'dtor' ? Number(number) - 1 : before;
 }
 
-function describeEnding(ending, toolchain) {
+function describeEnding(ending) {
     switch (ending.kind) {
     case 'exit':
         return `Exited with status ${ending.status}.`;
@@ -88,8 +88,8 @@ function describeEnding(ending, toolchain) {
     case 'abort':
         return `Ended by abort: emscripten's runtime stopped the program (${ending.message || 'Aborted()'}).`;
     default:
-        return `Ended by an exception that left ${toolchain === 'wasm32-emscripten' ? 'the program' : 'it'}: ` +
-            `emscripten's runtime stopped the program (${ending.message}), without calling std::terminate.`;
+        return 'Ended by an exception that nobody caught: emscripten\'s runtime stopped the program ' +
+            'without calling std::terminate.';
     }
 }
 
@@ -212,7 +212,7 @@ async function choose(id) {
         return item;
     }));
     document.querySelectorAll('.output-line').forEach((node, index) => { node.dataset.index = index; });
-    $('ending').textContent = describeEnding(result.ending, entry.toolchain);
+    $('ending').textContent = describeEnding(result.ending);
     $('ending').dataset.kind = result.ending.kind;
     $('ending').dataset.status = result.ending.status ?? '';
     $('stderr').textContent = result.stderr;
@@ -235,6 +235,9 @@ async function choose(id) {
         : agrees ? ' Its output is the traced native run\'s, line for line.'
             : ` Its output differs from the traced native run's after line ${known.length}: ` +
               'how this ending flushes and unwinds is left to the implementation.');
+    $('timeline-note').textContent = traced === null || agrees ? ''
+        : 'This is the timeline of the traced native run, which ends differently: it is drawn only as far ' +
+          'as its lines are this run\'s.';
     await show(0);
     document.body.dataset.state = 'ready';
 }
