@@ -192,7 +192,7 @@ async function choose(id) {
     const known = [];
     for (const [index, line] of lines.entries()) {
         const tracedLine = traced?.lines[index];
-        if (!tracedLine || tracedLine.text !== line.text || known.length < index) {
+        if (!tracedLine || tracedLine.text !== line.text) {
             break;
         }
         known.push(tracedLine);
@@ -227,8 +227,8 @@ async function choose(id) {
     }));
     await showSource(entry.sources[0]);
     const toolchain = entry.toolchain === 'wasm32-wasi'
-        ? 'This one is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.'
-        : 'This one throws, so it is built by emscripten with -fexceptions and -sEXIT_RUNTIME=1, and runs on emscripten\'s runtime.';
+        ? 'This program is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.'
+        : 'This program throws, so it is built by emscripten with -fexceptions and -sEXIT_RUNTIME=1, and runs on emscripten\'s runtime.';
     const agrees = known.length === lines.length && traced?.lines.length === lines.length;
     $('toolchain').textContent = toolchain + (traced === null
         ? ' There is no trace of this run.'
