@@ -6,6 +6,10 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_CXX_COMPILER em++)
 set(CMAKE_EXECUTABLE_SUFFIX_CXX .js)
+# CMake reads the size of a pointer from a program it compiles, which em++
+# makes JavaScript of: wasm32's pointers have 4 bytes.
+set(CMAKE_CXX_SIZEOF_DATA_PTR 4)
+set(CMAKE_SIZEOF_VOID_P 4)
 
 # Debian's em++ runs node scripts that need its acorn module, which lies
 # outside node's default search path; the launchers carry the variable into
