@@ -103,8 +103,11 @@ for (const run of runs) {
     }
 
     // wasi-libc buffers a file as glibc buffers the traced run's pipe, so each
-    // line leaves in the write call the trace names. (Emscripten's runtime
-    // writes line by line.)
+    // line leaves in the write call the trace names; emscripten's runtime
+    // writes line by line.
+    if (run.toolchain === 'wasm32-emscripten' && !writes.every((text) => /^[^\n]*\n$/.test(text))) {
+        fail(`writes more than a line in a call: ${JSON.stringify(writes)}`);
+    }
     if (trace && run.toolchain === 'wasm32-wasi') {
         const calls = writes.flatMap((text, index) => text.split('\n').slice(0, -1).map(() => index + 1));
         const tracedCalls = trace.lines.map((line) => line.write);
