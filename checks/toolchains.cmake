@@ -55,6 +55,13 @@ lifetimes_platform(i686-linux TARGET "i686 Linux"
 lifetimes_platform(x86_64-windows TARGET "x86-64 Windows"
     TOOLCHAIN x86_64-windows.cmake RUNNER wine
     PACKAGES g++-mingw-w64-x86-64 wine wine64)
+lifetimes_platform(wasm32-wasi TARGET "WebAssembly, WASI"
+    TOOLCHAIN wasm32-wasi.cmake RUNNER node
+    PACKAGES clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
+        libclang-rt-19-dev-wasm32 nodejs)
+lifetimes_platform(wasm32-emscripten TARGET "WebAssembly, emscripten"
+    TOOLCHAIN wasm32-emscripten.cmake RUNNER node
+    PACKAGES emscripten nodejs)
 
 lifetimes_tool(ninja PACKAGES ninja-build)
 lifetimes_tool(git PACKAGES git)
@@ -62,3 +69,4 @@ lifetimes_tool(clang-format PACKAGES clang-format)
 lifetimes_tool(clang-tidy PACKAGES clang-tidy)
 lifetimes_tool(clang-tidy-19 PACKAGES clang-tidy-19)
 lifetimes_tool(shellcheck PACKAGES shellcheck)
+lifetimes_tool(chromium PACKAGES chromium npm emscripten gdb)
