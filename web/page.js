@@ -262,9 +262,11 @@ document.addEventListener('keydown', (event) => {
         show(to);
     }
 });
+// The run the address names, or the first where it names none.
+const runOfHash = () => (runs.some((r) => r.id === location.hash.slice(1)) ? location.hash.slice(1) : runs[0].id);
 window.addEventListener('hashchange', () => {
-    select.value = location.hash.slice(1);
+    select.value = runOfHash();
     choose(select.value);
 });
-select.value = runs.some((r) => r.id === location.hash.slice(1)) ? location.hash.slice(1) : runs[0].id;
+select.value = runOfHash();
 await choose(select.value);

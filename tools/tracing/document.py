@@ -6,7 +6,7 @@ program wrote, into the trace that tools/trace prints and tools/timeline draws:
     {"program": "build-debug/lifetimes", "arguments": [], "exit": 0, "signal": null,
      "main": {"entered": 5, "returned": 12},
      "lines": [{"text": "ctor of 1", "event": "construct", "object": "first",
-                "storage": "static", "declared": "src/lifetimes.cpp:42", "write": 1}, ...]}
+                "storage": "static", "declared": "src/lifetimes.cpp:39", "write": 1}, ...]}
 
 `main` counts the lines written before main was entered and before it
 returned (null where it never was); `write` counts the write calls to
