@@ -24,7 +24,7 @@ for (const name of names) {
 const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
-for (const file of ['index.html', 'style.css', 'page.js', 'run.js']) {
+for (const file of ['index.html', 'style.css', 'page.js', 'run.js', 'playground.js']) {
     cpSync(join(here, file), join(dirs.out, file));
 }
 cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });

@@ -7,6 +7,13 @@ const runs = await (await fetch('runs.json')).json();
 const sources = new Map();
 let current = null;
 
+// A learner's own files, which the page has not to fetch.
+export function offerSources(files) {
+    for (const { name, text } of files) {
+        sources.set(name, text);
+    }
+}
+
 async function sourceText(path) {
     if (!sources.has(path)) {
         sources.set(path, await (await fetch(`source/${path}`)).text());
@@ -87,6 +94,10 @@ function describeEnding(ending) {
             'unreachable instruction, which stops the program at once, as SIGABRT does a process.';
     case 'abort':
         return `Ended by abort: emscripten's runtime stopped the program (${ending.message || 'Aborted()'}).`;
+    case 'signal':
+        return `Ended by the signal ${ending.signal}.`;
+    case 'limit':
+        return ending.message;
     default:
         return 'Ended by an exception that nobody caught: emscripten\'s runtime stopped the program ' +
             'without calling std::terminate.';
@@ -151,7 +162,8 @@ async function showStep(to) {
     }
     // Light the declaration of the object behind this line.
     const declared = info?.declared ?? null;
-    if (declared) {
+    entry.light?.(declared);
+    if (declared && !entry.light) {
         const path = declared.replace(/:\d+$/, '');
         if ($('source').dataset.file !== path && entry.sources.includes(path)) {
             await showSource(path);
@@ -181,6 +193,14 @@ async function choose(id) {
     const entry = runs.find((r) => r.id === id) ?? runs[0];
     document.body.dataset.state = 'running';
     const [result, traced, svgText] = await Promise.all([run(entry), trace(entry), drawing(entry)]);
+    await present(entry, result, traced, svgText);
+}
+
+// Shows a run: `result` is what it wrote ({writes, ending, stderr}), `traced`
+// its trace or null, `svgText` the tracer's drawing of it or null. A
+// learner's run comes with `entry.light`, which lights a declaration in the
+// editor instead of the source panel.
+export async function present(entry, result, traced, svgText) {
     // Every line, with the write call that carried it.
     const lines = [];
     result.writes.forEach((text, index) => {
@@ -230,7 +250,7 @@ async function choose(id) {
         ? 'This program is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.'
         : 'This program throws, so it is built by emscripten with -fexceptions and -sEXIT_RUNTIME=1, and runs on emscripten\'s runtime.';
     const agrees = known.length === lines.length && traced?.lines.length === lines.length;
-    $('toolchain').textContent = toolchain + (traced === null
+    $('toolchain').textContent = entry.about ?? toolchain + (traced === null
         ? ' There is no trace of this run.'
         : agrees ? ' Its output is the traced native run\'s, line for line.'
             : ` Its output differs from the traced native run's after line ${known.length}: ` +
@@ -253,7 +273,9 @@ $('previous').addEventListener('click', () => show((step) => step - 1));
 $('next').addEventListener('click', () => show((step) => step + 1));
 $('last').addEventListener('click', () => show(Infinity));
 document.addEventListener('keydown', (event) => {
-    if (event.target === select || event.altKey || event.ctrlKey || event.metaKey || !current) {
+    // The editor, a field and the list of files use the arrows themselves.
+    const ownKeys = event.target.closest?.('select, input, textarea, [contenteditable="true"], [role="tablist"]');
+    if (ownKeys || event.altKey || event.ctrlKey || event.metaKey || !current) {
         return;
     }
     const to = { ArrowRight: (step) => step + 1, ArrowLeft: (step) => step - 1, Home: 0, End: Infinity }[event.key];
@@ -262,11 +284,15 @@ document.addEventListener('keydown', (event) => {
         show(to);
     }
 });
-// The run the address names, or the first where it names none.
-const runOfHash = () => (runs.some((r) => r.id === location.hash.slice(1)) ? location.hash.slice(1) : runs[0].id);
+// The run the address names, or the first where it names none; an address
+// that holds a learner's program is the mode "Your program"'s.
+const namesRun = () => runs.some((r) => r.id === location.hash.slice(1));
+const runOfHash = () => (namesRun() ? location.hash.slice(1) : runs[0].id);
 window.addEventListener('hashchange', () => {
-    select.value = runOfHash();
-    choose(select.value);
+    if (namesRun()) {
+        select.value = runOfHash();
+        choose(select.value);
+    }
 });
 select.value = runOfHash();
 await choose(select.value);
