@@ -260,6 +260,7 @@ function setMode(yours) {
 // knows no /api/compilers.
 async function start() {
     const { status, body } = await ask('api/compilers');
+    document.body.dataset.playground = status === 200 || status === 403 ? 'here' : 'absent';
     if (status !== 200 && status !== 403) {
         return;
     }
@@ -300,7 +301,7 @@ async function start() {
             $('tabs').children[state.active].focus();
         }
     });
-    chooseCompiler(shared?.compiler, shared?.standard);
+    chooseCompiler(shared?.compiler ?? body.default, shared?.standard);
     if (shared) {
         load(shared.files);
         setMode(true);

@@ -12,7 +12,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from urllib.parse import urlsplit
 
-from .compilers import Compiler
+from .compilers import Compiler, default_compiler
 from .program import Refused, read_program
 from .run import PrecompiledHeaders, run_program
 
@@ -119,7 +119,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.check_token()
                 if path != "/api/compilers":
                     raise Refused(404, "No such endpoint.")
+                default = default_compiler(self.playground.compilers)
                 self.send_json(200, {"compilers": [c.describe() for c in self.playground.compilers],
+                                     "default": default.id if default else None,
                                      "sandboxed": self.playground.sandboxed})
             else:
                 self.send_file(path)

@@ -60,11 +60,16 @@ for (const run of runs) {
     const fail = (what) => failures.push(`${run.id}: ${what}`);
     const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
     page.setDefaultTimeout(deadline);
-    page.on('console', (message) => message.type() === 'error' && fail(`console: ${message.text()}`));
+    // Served as plain files, the page asks for the playground's compilers
+    // and takes the 404 as its answer: the mode "Your program" stays hidden.
+    const asksPlayground = (message) => message.location().url.endsWith('/api/compilers');
+    page.on('console', (message) => message.type() === 'error' && !asksPlayground(message)
+        && fail(`console: ${message.text()}`));
     page.on('pageerror', (error) => fail(`page error: ${error.message}`));
     try {
         await page.goto(`${base}#${run.id}`);
         await page.waitForSelector('body[data-state=ready]');
+        await page.waitForSelector('body[data-playground=absent] #modes[hidden]', { state: 'attached' });
     } catch (error) {
         fail(`the page did not get ready: ${error.message.split('\n')[0]}`);
         await page.close();
