@@ -6,13 +6,15 @@ it leaves gdb's command aside and starts the program as the request says, with
 its arguments word for word (gdb's command line cannot hold a newline), its
 standard output on a file, on /dev/full or closed, its standard error on a
 file, its standard input the tracer's, and the environment the tracer was
-given (gdb changes SHELL, LINES and COLUMNS in it).
+given (gdb changes SHELL, LINES and COLUMNS in it), with every signal
+handled as gdb would start it.
 """
 
 from __future__ import annotations
 
 import json
 import os
+import signal
 
 
 def place(descriptor: int, path: str, flags: int) -> None:
@@ -37,5 +39,8 @@ def launch(request_path: str) -> None:
     else:
         path = request["output"] if request["stdout"] == "file" else "/dev/full"
         place(1, path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+    # Python ignores these two, and an ignored signal stays ignored across exec.
+    for number in (signal.SIGPIPE, signal.SIGXFSZ):
+        signal.signal(number, signal.SIG_DFL)
     program = request["program"]
     os.execve(program, [program, *request["arguments"]], request["environment"])
