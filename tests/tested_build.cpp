@@ -40,6 +40,7 @@ bool isCheck(const std::string& name) {
 struct Platform {
     std::string lineEnd = "LF";
     std::map<std::string, std::string> untestable;
+    bool sanitized = false;
 };
 
 Platform readPlatform() {
@@ -60,6 +61,8 @@ Platform readPlatform() {
             platform.lineEnd = name;
         } else if (key == "untestable") {
             platform.untestable[name] = rest;
+        } else if (key == "sanitized") {
+            platform.sanitized = true;
         }
     }
     if (platform.lineEnd != "LF" && platform.lineEnd != "CRLF") {
@@ -91,6 +94,22 @@ std::vector<std::string> commandOf(const std::string& target) {
 bool hasCommand(const std::string& target) {
     return static_cast<bool>(std::ifstream(commandFile(target)));
 }
+
+std::optional<std::string> leftOut(const std::string& target) {
+    const std::string path = commandFile("left-out.txt");
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("the tested build has no " + path);
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(target + " ", 0) == 0) {
+            return line.substr(target.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+bool sanitized() { return readPlatform().sanitized; }
 
 std::string lineEnd() { return readPlatform().lineEnd == "CRLF" ? "\r\n" : "\n"; }
 

@@ -17,6 +17,15 @@ std::vector<std::string> commandOf(const std::string& target);
 // Whether the tested build has `target`.
 bool hasCommand(const std::string& target);
 
+// Why the tested build left the experiment `target` out (its toolchain lacks
+// what it needs, or its standard is older than the one it needs); nothing
+// where it built it.
+std::optional<std::string> leftOut(const std::string& target);
+
+// Whether the tested build has the sanitizers, whose leak check ends a
+// program that leaks with a report.
+bool sanitized();
+
 // The end of a line of text on the tested platform: "\n" or "\r\n".
 std::string lineEnd();
 
