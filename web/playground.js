@@ -152,8 +152,8 @@ function sentence(answer) {
     case 'compile time':
         return 'The compiler took longer than 20 s, so it was stopped.';
     case 'run time':
-        return 'The program ran longer than 5 s, so it was stopped, with every process it started; ' +
-            'there is no trace of a run that did not end.';
+        return 'The program ran longer than 5 s, so it was stopped, with every process it started: ' +
+            'its lines up to then are shown.';
     case 'output':
         return `The program wrote more than 64 KiB: the first 64 KiB are shown, ${answer.stdout_dropped} bytes were dropped.`;
     default:

@@ -136,7 +136,8 @@ class Runs(unittest.TestCase):
             os.close(reader)
         self.assertFalse(first.is_alive(), f"the first run did not end within {DEADLINE} s")
         self.assertEqual(answers[0]["limit"], "run time")
-        self.assertIsNone(answers[0]["trace"])
+        self.assertEqual([line["object"] for line in answers[0]["trace"]["lines"]],
+                         ["main()::waiting"])
         self.assertEqual(answers[0]["stdout"], "ctor of 1\n")
 
 

@@ -22,6 +22,10 @@ for (const [tool, found, pkg] of [['chromium', chromiumPath, 'chromium'], ['gdb'
         process.exit(77);
     }
 }
+if (Number(process.versions.node.split('.')[0]) < 20) {
+    console.log(`skipped: playwright-core needs node 20 or later, and this is node ${process.versions.node}`);
+    process.exit(77);
+}
 const { chromium } = createRequire(join(nodeModules, '/'))('playwright-core');
 const deadline = 30_000;  // for every step of the browser's and the server's, in milliseconds
 
