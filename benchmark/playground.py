@@ -66,8 +66,9 @@ def by_request(base: str, token: str, files: list[dict[str, str]],
     return seconds, answer["seconds"]
 
 
-def by_hand(files: list[dict[str, str]], compiler: str) -> float:
-    """g++ -g -O0 on the .cpp files into a program, then tools/trace --json."""
+def by_hand(files: list[dict[str, str]], compiler: str) -> tuple[float, float]:
+    """The seconds of g++ -g -O0 on the .cpp files into a program, and of
+    tools/trace --json on it."""
     with tempfile.TemporaryDirectory(prefix="lifetimes-by-hand-") as folder:
         for each in files:
             (Path(folder) / each["name"]).write_text(each["text"], encoding="utf-8")
@@ -75,9 +76,10 @@ def by_hand(files: list[dict[str, str]], compiler: str) -> float:
         started = time.perf_counter()
         subprocess.run([compiler, "-std=c++17", "-g", "-O0", "-I", str(ROOT / "src"), *sources,
                         "-o", "program"], cwd=folder, check=True, timeout=DEADLINE)
+        compiled = time.perf_counter()
         subprocess.run([sys.executable, str(ROOT / "tools" / "trace"), "--json", "./program"],
                        cwd=folder, check=True, stdout=subprocess.DEVNULL, timeout=DEADLINE)
-        return time.perf_counter() - started
+        return compiled - started, time.perf_counter() - compiled
 
 
 def main() -> None:
@@ -100,23 +102,24 @@ def main() -> None:
                 for _ in range(runs):
                     seconds, part = by_request(base, token, files, compiler_id)
                     requests.append(seconds)
-                    parts.append(part)
+                    parts.append((part["compile"], part["trace"]))
                     hands.append(by_hand(files, compiler))
-                results.append((label, statistics.median(requests), statistics.median(hands),
-                                statistics.median(p["compile"] for p in parts),
-                                statistics.median(p["trace"] for p in parts)))
+                median = statistics.median
+                results.append((label, median(requests), median(sum(h) for h in hands),
+                                median(p[0] for p in parts), median(p[1] for p in parts),
+                                median(h[0] for h in hands), median(h[1] for h in hands)))
         finally:
             server.terminate()
             server.wait(timeout=DEADLINE)
 
     print(f"Measured {measured_on()}, {compiler_id}, median of {runs} runs each:")
     print()
-    print("| program | whole request | by hand | ratio | of the request: compile and link "
-          "| traced run |")
+    print("| program | whole request | by hand | ratio | request: compile and link, traced run "
+          "| by hand: compile and link, traced run |")
     print("|---|---:|---:|---:|---:|---:|")
-    for label, request, hand, compile_seconds, trace_seconds in results:
+    for label, request, hand, compiled, traced, hand_compiled, hand_traced in results:
         print(f"| {label} | {request:.3f} s | {hand:.3f} s | {request / hand:.2f} "
-              f"| {compile_seconds:.3f} s | {trace_seconds:.3f} s |")
+              f"| {compiled:.3f} s, {traced:.3f} s | {hand_compiled:.3f} s, {hand_traced:.3f} s |")
 
 
 if __name__ == "__main__":
