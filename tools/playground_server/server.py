@@ -10,7 +10,7 @@ import mimetypes
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import unquote, urlsplit
 
 from .compilers import Compiler, default_compiler
 from .program import Refused, read_program
@@ -47,6 +47,9 @@ class Handler(BaseHTTPRequestHandler):
     server_version = "lifetimes-playground"
     sys_version = ""
     protocol_version = "HTTP/1.1"
+    # A client that stops sending in the middle of a request holds a thread
+    # no longer than this.
+    timeout = 60
     playground: Playground
 
     def log_message(self, format: str, *args: object) -> None:
@@ -124,7 +127,7 @@ class Handler(BaseHTTPRequestHandler):
                                      "default": default.id if default else None,
                                      "sandboxed": self.playground.sandboxed})
             else:
-                self.send_file(path)
+                self.send_file(unquote(path))
         except Refused as refused:
             self.refuse(refused)
 
@@ -141,7 +144,7 @@ class Handler(BaseHTTPRequestHandler):
             length = self.body_length()
             try:
                 body = json.loads(self.rfile.read(length))
-            except ValueError:
+            except (ValueError, RecursionError):
                 raise Refused(400, "The body is not JSON.") from None
             program = read_program(body, self.playground.compilers)
             if not self.playground.running.acquire(blocking=False):
