@@ -262,6 +262,9 @@ async function start() {
     const { status, body } = await ask('api/compilers');
     document.body.dataset.playground = status === 200 || status === 403 ? 'here' : 'absent';
     if (status !== 200 && status !== 403) {
+        if (location.hash.startsWith('#program=')) {
+            $('playground-needed').hidden = false;
+        }
         return;
     }
     $('modes').hidden = false;
@@ -297,6 +300,7 @@ async function start() {
         const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
         if (step) {
             event.preventDefault();
+            event.stopPropagation();
             activate((state.active + step + state.files.length) % state.files.length);
             $('tabs').children[state.active].focus();
         }
