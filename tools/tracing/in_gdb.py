@@ -13,6 +13,7 @@ from __future__ import annotations
 import json
 import os
 import signal
+from collections.abc import Callable
 
 import gdb
 
@@ -24,19 +25,19 @@ class TraceError(Exception):
 class Return(gdb.FinishBreakpoint):
     """Calls back when a frame returns, without stopping the program."""
 
-    def __init__(self, frame, on_return):
+    def __init__(self, frame: gdb.Frame, on_return: Callable[[], None]) -> None:
         super().__init__(frame, internal=True)
         self.on_return = on_return
 
-    def stop(self):
+    def stop(self) -> bool:
         self.on_return()
         return False
 
-    def out_of_scope(self):
+    def out_of_scope(self) -> None:
         pass  # the frame never returned: the process ended inside it
 
 
-def pending_in_stdout():
+def pending_in_stdout() -> int:
     """The bytes waiting in the C library's buffer of stdout (glibc's layout:
     _IO_write_base and _IO_write_ptr follow three read pointers after the
     flags), or 0 where that is not known. libstdc++ and libc++ write
@@ -329,7 +330,7 @@ class Recorder:
         }
 
 
-def trace(request_path):
+def trace(request_path: str) -> None:
     """Traces the run that the JSON file at `request_path` asks for, and writes
     the record to the file it names."""
     with open(request_path, encoding="utf-8") as file:
