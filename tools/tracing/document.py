@@ -6,11 +6,13 @@ program wrote, into the trace that tools/trace prints and tools/timeline draws:
     {"program": "build-debug/lifetimes", "arguments": [], "exit": 0, "signal": null,
      "main": {"entered": 5, "returned": 12},
      "lines": [{"text": "ctor of 1", "event": "construct", "object": "first",
-                "storage": "static", "declared": "src/lifetimes.cpp:39", "write": 1}, ...]}
+                "storage": "static", "declared": "src/lifetimes.cpp:39", "thread": 1,
+                "write": 1}, ...]}
 
 `main` counts the lines written before main was entered and before it
 returned (null where it never was); `write` counts the write calls to
-standard output from 1.
+standard output from 1; `thread` is the thread that ran the constructor or
+destructor, or else made the write call, from 1, the main thread.
 """
 
 import bisect
@@ -45,21 +47,46 @@ def lines_before(ends, position):
     return None if position is None else bisect.bisect_right(ends, position)
 
 
+def objects(events: list[dict]) -> list[tuple[dict, dict]]:
+    """Each event with the object it ran on: one name, storage duration and
+    declaration for all of an object's lines. The name is the first that its
+    stops found (a pointer is assigned only after `new` returns), else the
+    one its construction made up; the declaration is its construction's."""
+    live: dict[int, list[list[dict]]] = {}  # address: the objects constructed there, not yet destroyed
+    pairs: list[list[dict]] = []  # each object's construction and destruction
+    for event in events:
+        if event["event"] == "construct":
+            pairs.append([event])
+            live.setdefault(event["address"], []).append(pairs[-1])
+        else:
+            constructed = live.get(event["address"])
+            if constructed:
+                constructed.pop().append(event)
+            else:
+                pairs.append([event])  # its construction was not seen
+    named: dict[int, dict] = {}
+    for pair in pairs:
+        found = next((event["found"] for event in pair if event.get("found")), None)
+        made = pair[0].get("made")
+        name = found or made or {"object": None, "storage": None, "declared": None}
+        declared = (pair[0]["found"] or made)["declared"] if made else name["declared"]
+        for event in pair:
+            named[id(event)] = {"object": name["object"], "storage": name["storage"],
+                                "declared": declared}
+    return [(event, named[id(event)]) for event in events]
+
+
 def document(program, arguments, record, output, root):
     lines = split_lines(output)
     ends = [end for _, end in lines]
+    writes = [bisect.bisect_left(record["writes"], end) for _, end in lines]
+    writers = record.get("writers", [])
     entries = [{"text": text, "event": "other", "object": None, "storage": None,
-                "declared": None, "write": bisect.bisect_left(record["writes"], end) + 1}
-               for text, end in lines]
+                "declared": None, "thread": writers[write] if write < len(writers) else 1,
+                "write": write + 1}
+               for (text, end), write in zip(lines, writes)]
 
-    live = {}  # address: the objects constructed there and not yet destroyed
-    for event in record["events"]:
-        if event["event"] == "construct":
-            live.setdefault(event["address"], []).append(event)
-            named = event
-        else:
-            constructed = live.get(event["address"])
-            named = constructed.pop() if constructed else {}
+    for event, named in objects(record["events"]):
         # A constructor's or destructor's line is the last one that ended while
         # it ran: std::endl flushed it before the function returned.
         if event["returned"] is None:
@@ -67,9 +94,9 @@ def document(program, arguments, record, output, root):
         index = bisect.bisect_right(ends, event["returned"]) - 1
         if index < 0 or ends[index] <= event["began"] or entries[index]["event"] != "other":
             continue  # nothing written: standard output had failed
-        entries[index].update(event=event["event"], object=named.get("object"),
-                              storage=named.get("storage"),
-                              declared=declared(named.get("declared"), root))
+        entries[index].update(event=event["event"], object=named["object"],
+                              storage=named["storage"], thread=event["thread"],
+                              declared=declared(named["declared"], root))
 
     return {
         "program": program,
