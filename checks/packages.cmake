@@ -1,6 +1,7 @@
-# Prints, one a line, every Debian package that the build, the tests and the
-# checks need: those of the README's install command for Debian, then those of
-# toolchains.cmake. .ci/run installs what of them is missing.
+# Prints, each on a line of its own, every Debian package that the build, the
+# tests and the checks need: those of the README's install command for
+# Debian, then those of toolchains.cmake. .ci/run installs what of them is
+# missing.
 # Use: cmake -P checks/packages.cmake
 cmake_minimum_required(VERSION 3.21)
 include(${CMAKE_CURRENT_LIST_DIR}/read_toolchains.cmake)

@@ -69,6 +69,7 @@ lifetimes_tool(clang-format PACKAGES clang-format)
 lifetimes_tool(clang-tidy PACKAGES clang-tidy)
 lifetimes_tool(clang-tidy-19 PACKAGES clang-tidy-19)
 lifetimes_tool(shellcheck PACKAGES shellcheck)
+lifetimes_tool(bwrap PACKAGES bubblewrap)
 lifetimes_tool(chromium PACKAGES chromium emscripten gdb)
 # npm is left out of the packages: NodeSource's nodejs brings its own npm and
 # conflicts with Debian's. .ci/run installs Debian's only where no npm is found.

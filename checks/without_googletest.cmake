@@ -15,8 +15,9 @@ if(NOT status EQUAL 0 OR NOT output STREQUAL "${expected}\n")
     message(FATAL_ERROR "the program ended with ${status} and printed\n${output}\nnot the README's lines\n${expected}")
 endif()
 
-# The tracer's tests need no GoogleTest, and run in the matrix's rows.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${ROW_DIR} -LE trace
+# The tracer's and the playground's tests need no GoogleTest, and run in the
+# matrix's rows.
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${ROW_DIR} -LE "trace|playground"
         --output-on-failure --no-tests=error
     OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status TIMEOUT 120)
 message("${output}")

@@ -1,0 +1,120 @@
+"""What the playground's tests share: a live tools/playground on a port the
+system chooses, with a TMPDIR of the test's own so that whatever a run
+leaves behind can be seen, and requests to it with a deadline."""
+
+import http.client
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+from urllib.parse import parse_qs, urlsplit
+
+DEADLINE = 60  # seconds, for every request and every process a test starts
+
+SOURCE_DIR = Path(os.environ["LIFETIMES_SOURCE_DIR"])
+PYTHON = os.environ.get("LIFETIMES_PYTHON", sys.executable)
+
+
+class Server:
+    """tools/playground, started with its own TMPDIR; `address`, `port`
+    and `token` as its first line of output gives them."""
+
+    def __init__(self) -> None:
+        self.temporary = tempfile.TemporaryDirectory(prefix="playground-test-")
+        self.tmpdir = Path(self.temporary.name).resolve()
+        self.process = subprocess.Popen(
+            [PYTHON, str(SOURCE_DIR / "tools" / "playground"), "--port", "0",
+             "--page", str(self.tmpdir / "no-page")],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+            env={**os.environ, "TMPDIR": str(self.tmpdir)})
+        ready, _, _ = select.select([self.process.stdout], [], [], DEADLINE)
+        if not ready:
+            self.stop()
+            raise AssertionError(f"tools/playground printed no address within {DEADLINE} s")
+        self.address = self.process.stdout.readline().decode().strip()
+        parts = urlsplit(self.address)
+        if parts.hostname != "127.0.0.1" or not parts.port:
+            self.stop()
+            raise AssertionError(f"tools/playground printed {self.address!r}, "
+                                 f"not an address on 127.0.0.1: {self.process.stderr.read()!r}")
+        self.port = parts.port
+        self.token = parse_qs(parts.query)["token"][0]
+
+    def stop(self) -> None:
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        self.temporary.cleanup()
+
+    def request(self, method: str, path: str, body: bytes | None = None,
+                headers: dict[str, str] | None = None,
+                skip_host: bool = False) -> tuple[int, dict[str, str], bytes]:
+        """One request on a connection of its own, with these headers (a
+        value None leaves the header out)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=DEADLINE)
+        try:
+            connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+            for name, value in {"Host": f"127.0.0.1:{self.port}", **(headers or {})}.items():
+                if value is not None:
+                    connection.putheader(name, value)
+            if body is not None and "Content-Length" not in (headers or {}):
+                connection.putheader("Content-Length", str(len(body)))
+            connection.endheaders(body)
+            response = connection.getresponse()
+            return response.status, dict(response.getheaders()), response.read()
+        finally:
+            connection.close()
+
+    def run_headers(self) -> dict[str, str]:
+        return {"X-Lifetimes-Token": self.token, "Content-Type": "application/json"}
+
+    def run(self, files: list[dict[str, str]], **choices: str) -> dict[str, object]:
+        """The answer to a run of `files`, which must be 200."""
+        body = json.dumps({"files": files, **choices}).encode()
+        status, _, answer = self.request("POST", "/api/run", body, self.run_headers())
+        if status != 200:
+            raise AssertionError(f"POST /api/run answered {status}: {answer!r}")
+        return json.loads(answer)
+
+    def compilers(self) -> list[dict[str, object]]:
+        status, _, answer = self.request("GET", "/api/compilers",
+                                         headers={"X-Lifetimes-Token": self.token})
+        assert status == 200, answer
+        return json.loads(answer)["compilers"]
+
+    def leftovers(self) -> list[str]:
+        """The run folders left under the server's TMPDIR, and every process
+        whose program or folder lies under it."""
+        left = [str(path) for path in self.tmpdir.glob("**/lifetimes-run-*")]
+        for process in Path("/proc").iterdir():
+            if not process.name.isdigit():
+                continue
+            for link in ("exe", "cwd"):
+                try:
+                    target = os.readlink(process / link)
+                except OSError:
+                    continue
+                if target.startswith(str(self.tmpdir)):
+                    left.append(f"process {process.name} ({link} {target})")
+        return left
+
+
+def main() -> None:
+    """Runs the tests of the calling file, or reports them skipped (77)
+    where a tool they need is missing."""
+    for tool, package in (("gdb", "gdb"), ("bwrap", "bubblewrap"), ("prlimit", "util-linux"),
+                          ("g++", "g++")):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} not found (Debian package {package})")
+            sys.exit(77)
+    unittest.main(module="__main__", verbosity=2)

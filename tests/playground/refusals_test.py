@@ -1,0 +1,120 @@
+"""Each request that POST /api/run and GET /api/compilers refuse, with its
+status, and the order in which the checks answer where several apply: Host,
+Origin, token, type, size, names. Each request differs from one that runs
+by the one fault it names, so that without its check it would run."""
+
+import json
+import unittest
+
+from playground_harness import Server, main
+
+PROGRAM = '#include "lifetimes.hpp"\nstd::int32_t A::count = 0;\nint main() { A a; }\n'
+FOREIGN_ORIGIN = "http://example.com"
+
+
+OVER_THE_LIMIT = str(512 * 1024 + 1)
+
+
+def body(files: list[dict[str, str]] | None = None) -> bytes:
+    files = files if files is not None else [{"name": "main.cpp", "text": PROGRAM}]
+    return json.dumps({"files": files}).encode()
+
+
+def named(*names: str) -> list[dict[str, str]]:
+    return [{"name": "main.cpp", "text": PROGRAM}] + [{"name": name, "text": ""} for name in names]
+
+
+class Refusals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.server = Server()
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.server.stop()
+
+    def post(self, content: bytes | None, **headers: str | None) -> tuple[int, str]:
+        """POST /api/run with a good request's headers, less or changed by
+        `headers` (X_Lifetimes_Token for X-Lifetimes-Token). A body over
+        the limit is only announced by its Content-Length, never sent: were
+        it read, the request would wait for it until the deadline."""
+        sent = {**self.server.run_headers(),
+                **{name.replace("_", "-"): value for name, value in headers.items()}}
+        status, answer_headers, answer = self.server.request("POST", "/api/run", content, sent)
+        self.assertFalse([name for name in answer_headers if name.lower().startswith("access-control")])
+        return status, json.loads(answer).get("error", "") if status != 200 else ""
+
+    def test_a_good_request_runs(self) -> None:
+        # The base the refusals below change: with no Origin, as a script
+        # sends it, and with the server's own.
+        port = self.server.port
+        for origin in (None, f"http://127.0.0.1:{port}", f"http://localhost:{port}"):
+            with self.subTest(origin=origin):
+                self.assertEqual(self.post(body(), Origin=origin), (200, ""))
+
+    def test_each_refusal_has_its_status(self) -> None:
+        port = self.server.port
+        cases = [
+            ("another name for the address", dict(Host=f"rebound.example:{port}"), body(), 403),
+            ("another port", dict(Host=f"127.0.0.1:{port + 1}"), body(), 403),
+            ("no Host", dict(Host=None), body(), 403),
+            ("another site's page", dict(Origin=FOREIGN_ORIGIN), body(), 403),
+            ("a page of another port", dict(Origin=f"http://127.0.0.1:{port + 1}"), body(), 403),
+            ("a sandboxed frame", dict(Origin="null"), body(), 403),
+            ("no token", dict(X_Lifetimes_Token=None), body(), 403),
+            ("a wrong token", dict(X_Lifetimes_Token=self.server.token[:-1] + "x"), body(), 403),
+            ("a form's type", dict(Content_Type="application/x-www-form-urlencoded"), body(), 415),
+            ("text", dict(Content_Type="text/plain"), body(), 415),
+            ("a body over 512 KiB", dict(Content_Length=OVER_THE_LIMIT), None, 413),
+            ("no length", dict(Content_Length=None), None, 413),
+            ("a name with a folder", {}, body(named("include/a.hpp")), 400),
+            ("a name that climbs", {}, body(named("..")), 400),
+            ("a name that reads as an option", {}, body(named("-o.cpp")), 400),
+            ("a hidden name", {}, body(named(".gdbinit")), 400),
+            ("over 64 KiB of source", {},
+             body([{"name": "main.cpp", "text": PROGRAM + "//" + "x" * 64 * 1024}]), 413),
+            ("17 files", {}, body(named(*(f"h{n}.hpp" for n in range(16)))), 400),
+        ]
+        for case, headers, content, status in cases:
+            with self.subTest(case):
+                self.assertEqual(self.post(content, **headers)[0], status)
+        self.assertEqual(self.server.leftovers(), [])
+
+    def test_the_first_check_that_fails_answers(self) -> None:
+        # Every fault at once, then one mended after another.
+        faults = [("Host", "rebound.example", "127.0.0.1 and localhost"),
+                  ("Origin", FOREIGN_ORIGIN, "other sites"),
+                  ("X-Lifetimes-Token", "wrong", "token"),
+                  ("Content-Type", "text/plain", "application/json"),
+                  ("Content-Length", OVER_THE_LIMIT, "at most 524288"),
+                  ("names", None, "plain file name")]
+        good = {"Host": f"127.0.0.1:{self.server.port}", **self.server.run_headers()}
+        for mended in range(len(faults)):
+            with self.subTest(first=faults[mended][0]):
+                headers = dict(good)
+                for name, value, _ in faults[mended:]:
+                    if value is not None:
+                        headers[name] = value
+                content = None if mended <= 4 else body(named("../x.cpp"))
+                _, _, answer = self.server.request("POST", "/api/run", content, headers)
+                self.assertIn(faults[mended][2], json.loads(answer)["error"])
+
+    def test_the_compilers_need_host_origin_and_token(self) -> None:
+        port, token = self.server.port, self.server.token
+        for case, headers, status in [
+                ("all good", {"X-Lifetimes-Token": token}, 200),
+                ("wrong Host", {"X-Lifetimes-Token": token, "Host": f"rebound.example:{port}"}, 403),
+                ("foreign Origin", {"X-Lifetimes-Token": token, "Origin": FOREIGN_ORIGIN}, 403),
+                ("no token", {}, 403)]:
+            with self.subTest(case):
+                self.assertEqual(self.server.request("GET", "/api/compilers",
+                                                     headers=headers)[0], status)
+
+    def test_the_page_needs_its_host(self) -> None:
+        status, _, _ = self.server.request("GET", "/",
+                                           headers={"Host": f"rebound.example:{self.server.port}"})
+        self.assertEqual(status, 403)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+"""tools/playground's command line: finds the compilers and the sandbox,
+starts the server and prints the address to open, with a fresh token."""
+
+import argparse
+import secrets
+import signal
+import sys
+import tempfile
+import threading
+from pathlib import Path
+
+from .compilers import default_compiler, find_compilers
+from .run import ROOT, PrecompiledHeaders
+from .sandbox import can_sandbox
+from .server import Playground, serve
+
+DEFAULT_PAGE = ROOT / "build-web" / "web"
+BUILD_PAGE = "cmake -S . -B build-web -DLIFETIMES_BUILD_WEB=ON && cmake --build build-web --target web"
+
+
+def arguments() -> argparse.Namespace:
+    parser = argparse.ArgumentParser(
+        prog="tools/playground",
+        description="Serve the page on 127.0.0.1 with the mode \"Your program\": compile, run "
+                    "and trace a program on A on this machine.")
+    parser.add_argument("--port", type=int, default=8000,
+                        help="the port to listen on (default 8000; 0: one the system chooses)")
+    parser.add_argument("--page", type=Path, default=DEFAULT_PAGE,
+                        help="the assembled page's folder (default: build-web/web)")
+    return parser.parse_args()
+
+
+def stop(number: int, frame: object) -> None:
+    raise KeyboardInterrupt
+
+
+def main() -> None:
+    # Ended by a signal, the server still removes its folder; a run under
+    # way dies with it (bwrap --die-with-parent).
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGHUP, stop)
+    options = arguments()
+    page: Path | None = options.page.resolve()
+    if not (page / "index.html").is_file():
+        print(f"tools/playground: no page in {options.page}; build it from the repository's "
+              f"root with\n    {BUILD_PAGE}\nUntil then only the API is served.", file=sys.stderr)
+        page = None
+    compilers = find_compilers()
+    if not compilers:
+        print("tools/playground: no g++ or clang++ found on PATH", file=sys.stderr)
+    sandboxed = can_sandbox()
+    if not sandboxed:
+        print("tools/playground: bubblewrap (Debian package bubblewrap) is missing or cannot "
+              "make its namespaces here: runs are NOT sandboxed", file=sys.stderr)
+    with tempfile.TemporaryDirectory(prefix="lifetimes-playground-") as work:
+        runs, cache = Path(work) / "runs", Path(work) / "headers"
+        runs.mkdir()
+        cache.mkdir()
+        headers = PrecompiledHeaders(cache)
+        playground = Playground(secrets.token_urlsafe(32), page, compilers, sandboxed, runs,
+                                headers)
+        try:
+            server = serve(playground, options.port)
+        except OSError as error:
+            sys.exit(f"tools/playground: cannot listen on 127.0.0.1:{options.port}: "
+                     f"{error.strerror}")
+        # The first run of the usual choice finds its header built.
+        default = default_compiler(compilers)
+        if default:
+            threading.Thread(target=headers.folder_for, args=(default, "c++17"),
+                             daemon=True).start()
+        print(f"http://127.0.0.1:{playground.port}/?token={playground.token}", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+        finally:
+            server.server_close()

@@ -1,0 +1,179 @@
+"""The HTTP side of the playground: the page's files, GET /api/compilers and
+POST /api/run, each request checked in this order before anything is done:
+Host, Origin, token, then for a run the body's type, its size and its file
+names. No CORS header is ever sent, so no other site's page can read an
+answer."""
+
+import hmac
+import json
+import mimetypes
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import urlsplit
+
+from .compilers import Compiler
+from .program import Refused, read_program
+from .run import PrecompiledHeaders, run_program
+
+MAX_BODY_BYTES = 512 * 1024
+TYPES = {".js": "text/javascript", ".mjs": "text/javascript", ".wasm": "application/wasm",
+         ".json": "application/json", ".svg": "image/svg+xml", ".cpp": "text/plain",
+         ".hpp": "text/plain", ".txt": "text/plain", ".map": "application/json"}
+# The address carries the token: no page of this server's tells another
+# site where it came from, and none is shown inside another site's frame.
+HEADERS = {"Referrer-Policy": "no-referrer", "X-Content-Type-Options": "nosniff",
+           "X-Frame-Options": "DENY", "Content-Security-Policy": "frame-ancestors 'none'",
+           "Cache-Control": "no-store"}
+
+
+class Playground:
+    """What every request shares: the token, the page's folder, the
+    compilers, whether runs are sandboxed, and the one run at a time."""
+
+    def __init__(self, token: str, page: Path | None, compilers: list[Compiler],
+                 sandboxed: bool, runs: Path, headers: PrecompiledHeaders) -> None:
+        self.token = token
+        self.page = page
+        self.compilers = compilers
+        self.sandboxed = sandboxed
+        self.runs = runs
+        self.headers = headers
+        self.running = threading.Lock()
+        self.port = 0
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "lifetimes-playground"
+    sys_version = ""
+    protocol_version = "HTTP/1.1"
+    playground: Playground
+
+    def log_message(self, format: str, *args: object) -> None:
+        pass  # the address and its token stay off the terminal's scrollback
+
+    # Answers.
+    def send(self, status: int, body: bytes, content_type: str) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in HEADERS.items():
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def send_json(self, status: int, document: object) -> None:
+        self.send(status, json.dumps(document).encode(), "application/json")
+
+    def refuse(self, refused: Refused) -> None:
+        # A refused body may be left unread: the connection closes after it.
+        self.close_connection = True
+        self.send_json(refused.status, {"error": refused.message})
+
+    # The checks, in their order.
+    def check_host(self) -> None:
+        """A Host other than this server's own is a page of another name
+        that resolves to 127.0.0.1 (DNS rebinding)."""
+        port = self.playground.port
+        if self.headers.get("Host") not in (f"127.0.0.1:{port}", f"localhost:{port}"):
+            raise Refused(403, "This server answers to 127.0.0.1 and localhost only.")
+
+    def check_origin(self) -> None:
+        """A browser names the page that made a request; one of another
+        origin is refused. A request without Origin is a script's."""
+        origin = self.headers.get("Origin")
+        port = self.playground.port
+        if origin is not None and origin not in (f"http://127.0.0.1:{port}",
+                                                 f"http://localhost:{port}"):
+            raise Refused(403, "Requests from other sites' pages are refused.")
+
+    def check_token(self) -> None:
+        token = self.headers.get("X-Lifetimes-Token", "")
+        if not hmac.compare_digest(token.encode(), self.playground.token.encode()):
+            raise Refused(403, "The request needs the token of the address that "
+                               "tools/playground printed, in X-Lifetimes-Token.")
+
+    def check_type(self) -> None:
+        media_type = self.headers.get("Content-Type", "").split(";")[0].strip().lower()
+        if media_type != "application/json":
+            raise Refused(415, "The body must be application/json.")
+
+    def body_length(self) -> int:
+        """The body's length, checked before a byte of it is read."""
+        length = self.headers.get("Content-Length")
+        if length is None or not length.isdigit():
+            raise Refused(413, "The request must give its Content-Length.")
+        if int(length) > MAX_BODY_BYTES:
+            raise Refused(413, f"The body is {length} bytes; at most {MAX_BODY_BYTES} "
+                               "are taken.")
+        return int(length)
+
+    # Requests.
+    def do_GET(self) -> None:
+        path = urlsplit(self.path).path
+        try:
+            self.check_host()
+            if path.startswith("/api/"):
+                self.check_origin()
+                self.check_token()
+                if path != "/api/compilers":
+                    raise Refused(404, "No such endpoint.")
+                self.send_json(200, {"compilers": [c.describe() for c in self.playground.compilers],
+                                     "sandboxed": self.playground.sandboxed})
+            else:
+                self.send_file(path)
+        except Refused as refused:
+            self.refuse(refused)
+
+    do_HEAD = do_GET
+
+    def do_POST(self) -> None:
+        try:
+            self.check_host()
+            self.check_origin()
+            self.check_token()
+            if urlsplit(self.path).path != "/api/run":
+                raise Refused(404, "No such endpoint.")
+            self.check_type()
+            length = self.body_length()
+            try:
+                body = json.loads(self.rfile.read(length))
+            except ValueError:
+                raise Refused(400, "The body is not JSON.") from None
+            program = read_program(body, self.playground.compilers)
+            if not self.playground.running.acquire(blocking=False):
+                raise Refused(429, "busy: another run is under way.")
+        except Refused as refused:
+            self.refuse(refused)
+            return
+        try:
+            answer = run_program(program, self.playground.runs, self.playground.headers,
+                                 self.playground.sandboxed)
+        finally:
+            self.playground.running.release()
+        self.send_json(200, answer)
+
+    def send_file(self, path: str) -> None:
+        page = self.playground.page
+        if page is None:
+            raise Refused(404, "The page is not built; see tools/playground's message.")
+        wanted = (page / path.lstrip("/")).resolve()
+        if wanted.is_dir():
+            wanted = wanted / "index.html"
+        if not wanted.is_relative_to(page) or not wanted.is_file():
+            raise Refused(404, "No such file.")
+        content_type = TYPES.get(wanted.suffix) or mimetypes.guess_type(wanted.name)[0] \
+            or "application/octet-stream"
+        if content_type.startswith("text/") or content_type.endswith(("json", "xml")):
+            content_type += "; charset=utf-8"
+        self.send(200, wanted.read_bytes(), content_type)
+
+
+def serve(playground: Playground, port: int) -> ThreadingHTTPServer:
+    """A server on 127.0.0.1 only, at `port` (0: one the system chooses)."""
+    handler = type("PlaygroundHandler", (Handler,), {"playground": playground})
+    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+    server.daemon_threads = True
+    playground.port = server.server_address[1]
+    return server
