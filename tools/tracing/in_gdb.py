@@ -31,7 +31,7 @@ class Return(gdb.Breakpoint):
     the caller's frame is back. (gdb's FinishBreakpoint gives a frame up as
     soon as another thread stops, so it never sees main return in a program
     that starts threads.) One breakpoint serves every frame that returns to
-    the same address in the same thread."""
+    the same address in the same thread, enabled while any is waiting."""
 
     waiting: dict[tuple[int, int], "Return"] = {}
 
@@ -49,6 +49,7 @@ class Return(gdb.Breakpoint):
         if key not in cls.waiting or not cls.waiting[key].is_valid():
             cls.waiting[key] = cls(*key)
         cls.waiting[key].callers.append((caller, on_return))
+        cls.waiting[key].enabled = True
 
     def stop(self) -> bool:
         frame = gdb.selected_frame()
@@ -57,6 +58,9 @@ class Return(gdb.Breakpoint):
                 del self.callers[index]
                 on_return()
                 break
+        # Where the address is in a loop, the program passes it again and
+        # again: the breakpoint waits only while a frame may return there.
+        self.enabled = bool(self.callers)
         return False
 
 
