@@ -58,6 +58,9 @@ def main():
     """Runs the tests of the calling file, or reports them skipped (77) where
     gdb is missing."""
     if not GDB:
-        print("skipped: gdb not found")
+        print("skipped: gdb was not found when the tests were configured (Debian package gdb)")
+        sys.exit(77)
+    if not os.access(GDB, os.X_OK):
+        print(f"skipped: gdb is no longer at {GDB}, where configure found it (Debian package gdb)")
         sys.exit(77)
     unittest.main(module="__main__", verbosity=2)
