@@ -45,8 +45,8 @@ Report memcheck(const std::string& program) {
 }
 
 TEST(Memcheck, CleanAndAllocatingNothingOfItsOwn) {
-    if (tool("LIFETIMES_VALGRIND").empty()) {
-        GTEST_SKIP() << "valgrind is not installed";
+    if (const auto reason = missingTool("LIFETIMES_VALGRIND", "valgrind", "valgrind")) {
+        GTEST_SKIP() << *reason;
     }
     for (const char* program : {"lifetimes_dynamic", "iostream_baseline"}) {
         if (!hasCommand(program)) {

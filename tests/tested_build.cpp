@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 // The value of a variable that ctest sets for every test; `orEmpty` where the
@@ -130,3 +132,16 @@ std::string sourcePath(const std::string& path) {
 }
 
 std::string tool(const char* variable) { return fromEnvironment(variable, true); }
+
+std::optional<std::string> missingTool(const char* variable, const std::string& name,
+                                       const std::string& package) {
+    const std::string path = tool(variable);
+    const std::string install = " (Debian package " + package + ")";
+    if (path.empty()) {
+        return name + " was not found when the tests were configured" + install;
+    }
+    if (access(path.c_str(), X_OK) != 0) {
+        return name + " is no longer at " + path + ", where configure found it" + install;
+    }
+    return std::nullopt;
+}

@@ -42,4 +42,10 @@ std::string sourcePath(const std::string& path);
 // where it was not found.
 std::string tool(const char* variable);
 
+// Why the tool that `variable` names cannot run, naming it and its Debian
+// package: it was not found when the tests were configured, or it has gone
+// from where it was found since; nothing where it can run.
+std::optional<std::string> missingTool(const char* variable, const std::string& name,
+                                       const std::string& package);
+
 #endif

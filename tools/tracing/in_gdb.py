@@ -8,9 +8,10 @@ returned, the size of the output after each write call, and how the process
 ended. The program's standard output goes to a file that gdb never writes to.
 """
 
+from __future__ import annotations
+
 import json
 import os
-import shlex
 import signal
 
 import gdb
@@ -154,28 +155,59 @@ def name_object(frame, this):
             "declared": source_of(sal.symtab, sal.line)}
 
 
+def signal_name(number: int) -> str:
+    """SIGABRT, or SIGRTMIN+5 for a real-time signal, which has no name of its own."""
+    if signal.SIGRTMIN <= number <= signal.SIGRTMAX:
+        return f"SIGRTMIN+{number - signal.SIGRTMIN}" if number > signal.SIGRTMIN else "SIGRTMIN"
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"signal {number}"
+
+
+def optimisation(breakpoints: list[gdb.Breakpoint]) -> str | None:
+    """The -O option that gcc recorded, other than -O0, in a file where these
+    breakpoints lie, or None. An optimised build keeps `this` readable in
+    places and inlines A's constructor into code that has no frame of the
+    object's own: some of its objects would go unnamed. clang records no
+    options; what it optimises shows where gdb cannot read `this`."""
+    for breakpoint_ in breakpoints:
+        for location in breakpoint_.locations:
+            symtab = gdb.find_pc_line(location.address).symtab
+            producer = symtab.producer if symtab is not None else None
+            levels = [word for word in (producer or "").split() if word.startswith("-O")]
+            if levels and levels[-1] != "-O0":
+                return levels[-1]
+    return None
+
+
 class Recorder:
-    def __init__(self, request):
+    def __init__(self, request: dict) -> None:
         self.request = request
         self.output = request["output"]
-        self.events = []
-        self.writes = []
-        self.main = {"entered": None, "returned": None}
-        self.exit_code = None
+        self.events: list[dict] = []
+        self.writes: list[int] = []
+        # where main was entered and returned: the position in the output,
+        # and how many constructions and destructions came before
+        self.main: dict[str, int | None] = {"entered": None, "returned": None}
+        self.main_events: dict[str, int | None] = {"entered": None, "returned": None}
+        self.exit_code: int | None = None
+        self.executed: str | None = None
+        self.stopping: list[gdb.Breakpoint] = []  # in the program's code
 
-    def position(self):
+    def position(self) -> int:
         """How far the program has written into standard output, the bytes
         still in the stream's buffer included."""
         return os.path.getsize(self.output) + pending_in_stdout()
 
-    def count_write(self):
+    def count_write(self) -> None:
         # Every write and writev stops the program as it enters and as it
         # returns, so the output can only have grown through one write call.
         size = os.path.getsize(self.output)
         if size > (self.writes[-1] if self.writes else 0):
             self.writes.append(size)
 
-    def on_object(self, event_kind):
+    def on_object(self, event_kind: str) -> None:
         frame = gdb.selected_frame()
         try:
             this = frame.read_var("this")
@@ -190,19 +222,49 @@ class Recorder:
         if event_kind == "construct":
             event.update(name_object(frame, this))
         self.events.append(event)
-        Return(frame, lambda: event.update(returned=self.position()))
+        self.stopping.append(Return(frame, lambda: event.update(returned=self.position())))
 
-    def on_main(self):
-        self.main["entered"] = self.position()
-        Return(gdb.selected_frame(), lambda: self.main.update(returned=self.position()))
+    def on_main(self) -> None:
+        self.mark_main("entered")
+        self.stopping.append(Return(gdb.selected_frame(), lambda: self.mark_main("returned")))
 
-    def on_exit(self, event):
+    def mark_main(self, moment: str) -> None:
+        self.main[moment] = self.position()
+        self.main_events[moment] = len(self.events)
+
+    def on_exit(self, event: gdb.ExitedEvent) -> None:
         self.exit_code = getattr(event, "exit_code", None)
 
-    def run(self):
+    def on_exec(self) -> None:
+        """The process runs another program: what was set in this one is gone."""
+        self.executed = gdb.selected_inferior().progspace.filename
+        for breakpoint_ in self.stopping:
+            if breakpoint_.is_valid():
+                breakpoint_.delete()
+
+    def resume(self, event: gdb.StopEvent | None) -> None:
+        """Goes on, delivering a signal that the program raised and gdb kept.
+        gdb stops for SIGINT and SIGTRAP, which it uses itself; a SIGTRAP that
+        no breakpoint explains is a plain stop, and its siginfo tells that a
+        process sent it (si_code at most 0), not the kernel."""
+        if isinstance(event, gdb.SignalEvent):
+            gdb.execute(f"signal {event.stop_signal}", to_string=True)
+            return
+        if type(event) is gdb.StopEvent:
+            try:
+                siginfo = gdb.parse_and_eval("$_siginfo")
+                sent = int(siginfo["si_signo"]) == signal.SIGTRAP and int(siginfo["si_code"]) <= 0
+            except gdb.error:
+                sent = False
+            if sent:
+                gdb.execute("signal SIGTRAP", to_string=True)
+                return
+        gdb.execute("continue", to_string=True)
+
+    def run(self) -> dict:
         for setting in ("pagination off", "confirm off", "debuginfod enabled off",
                         "auto-load python-scripts off", "startup-with-shell on",
-                        "backtrace past-main on"):
+                        "backtrace past-main on", "follow-exec-mode new"):
             try:
                 gdb.execute("set " + setting, to_string=True)
             except gdb.error:
@@ -212,43 +274,56 @@ class Recorder:
             raise TraceError(f"{program} has no debug information: build it with -g, as the "
                              "debug preset does (cmake --preset debug && cmake --build --preset debug)")
         watched = {}
-        for location, handler in (("A::A()", lambda: self.on_object("construct")),
-                                  ("A::~A()", lambda: self.on_object("destruct")),
-                                  ("main", self.on_main)):
+        # A program may never destroy an A, and then has no destructor to stop in.
+        for location, handler, needed in (
+                ("A::A()", lambda: self.on_object("construct"), True),
+                ("A::~A()", lambda: self.on_object("destruct"), False),
+                ("main", self.on_main, True)):
             breakpoint_ = gdb.Breakpoint(location, internal=True)
             if breakpoint_.pending:
-                raise TraceError(f"{program} has no {location} with debug information: "
-                                 "is it built on the class A of src/lifetimes.hpp?")
+                breakpoint_.delete()
+                if needed:
+                    raise TraceError(f"{program} has no {location} with debug information: "
+                                     "is it built on the class A of src/lifetimes.hpp?")
+                continue
             watched[breakpoint_.number] = handler
+            self.stopping.append(breakpoint_)
+        level = optimisation(self.stopping)
+        if level is not None:
+            raise TraceError(f"{program} is optimised ({level}): some of its objects would go "
+                             "unnamed; build it without optimisation "
+                             "(cmake --preset debug && cmake --build --preset debug)")
         gdb.execute("catch syscall write writev", to_string=True)
+        gdb.execute("catch exec", to_string=True)
+        watched[gdb.breakpoints()[-1].number] = self.on_exec
         gdb.execute("handle all nostop noprint pass", to_string=True)
-        for name, value in self.request["environment"].items():
-            if value is None:
-                gdb.execute(f"unset environment {name}", to_string=True)
-            else:
-                gdb.execute(f"set environment {name}={value}", to_string=True)
+        gdb.execute("handle SIGINT SIGTRAP stop print nopass", to_string=True)
 
-        stops = []
+        stops: list[gdb.StopEvent] = []
         gdb.events.stop.connect(stops.append)
         gdb.events.exited.connect(self.on_exit)
-        words = [shlex.quote(word) for word in self.request["arguments"]]
-        gdb.execute(" ".join(["run", *words, ">", shlex.quote(self.output),
-                              "2>", shlex.quote(self.request["errors"])]), to_string=True)
+        # The startup shell (tracing/launch.py) starts the program as asked.
+        gdb.execute("run", to_string=True)
+        if gdb.selected_inferior().pid != 0:
+            with open(self.request["pid"], "w", encoding="utf-8") as file:
+                file.write(str(gdb.selected_inferior().pid))
         while gdb.selected_inferior().pid != 0:
             self.count_write()
             event = stops[-1] if stops else None
             for breakpoint_ in getattr(event, "breakpoints", []):
                 if breakpoint_.number in watched:
                     watched[breakpoint_.number]()
-            gdb.execute("continue", to_string=True)
+            self.resume(event)
         self.count_write()
 
         exit_signal = gdb.parse_and_eval("$_exitsignal")
         return {
             "exit": self.exit_code,
             "signal": None if exit_signal.type.code == gdb.TYPE_CODE_VOID
-            else signal.Signals(int(exit_signal)).name,
+            else signal_name(int(exit_signal)),
+            "exec": self.executed,
             "main": self.main,
+            "main_events": self.main_events,
             "events": self.events,
             "writes": self.writes,
         }

@@ -1,18 +1,26 @@
 """A trace as a table for a person: one row per line the program wrote, and
 where main was entered and returned."""
 
+from __future__ import annotations
+
 HEADINGS = ("line", "write", "text", "event", "object", "storage", "declared")
+UNWRITTEN = "(not written)"
 
 
-def ending(trace):
-    if trace["signal"]:
-        return f"ended by the signal {trace['signal']}"
-    return f"exited with status {trace['exit']}"
+def ending(trace: dict) -> str:
+    if trace["limit"] == "timeout":
+        return "was ended by tools/trace when its --timeout ran out"
+    how = (f"ended by the signal {trace['signal']}" if trace["signal"]
+           else f"exited with status {trace['exit']}")
+    if trace["exec"]:
+        return f"called exec to run {trace['exec']}, which {how}"
+    return how
 
 
-def table(trace):
+def table(trace: dict) -> str:
     rows = [HEADINGS] + [
-        (str(number), str(line["write"]), line["text"],
+        (str(number), "" if line["write"] is None else str(line["write"]),
+         UNWRITTEN if line["text"] is None else line["text"],
          "" if line["event"] == "other" else line["event"],
          line["object"] or "", line["storage"] or "", line["declared"] or "")
         for number, line in enumerate(trace["lines"], start=1)]
