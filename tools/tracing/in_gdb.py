@@ -161,7 +161,10 @@ class Recorder:
             self.constructions[address] = (files, whole)
         else:
             files, whole = self.constructions.pop(address, ([], None))
-            event["found"] = naming.find(caller, files, address, type_, whole)
+            # A destructor of the object that holds it shows more of it than
+            # its construction did where that was an aggregate's (new Node{}).
+            around, steps, _ = naming.complete(frame, this)
+            event["found"] = naming.find(caller, files, address, type_, around if steps else whole)
         self.events.append(event)
         Return.on(frame, lambda: event.update(returned=self.position()))
 

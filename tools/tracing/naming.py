@@ -124,7 +124,12 @@ def scope_of(block: gdb.Block, depth: int = 1) -> list[str]:
         if block.function is not None:
             names.insert(0, block.function.name)
         block = block.superblock
-    scope = [part for name in names for part in function_parts(name)]
+    scope: list[str] = []
+    for name in names:
+        # g++ nests a lambda's body in its function's block, and names it in
+        # full (Widget::run()::{lambda}) or not at all ({lambda} in main()).
+        parts = function_parts(name)
+        scope = parts if parts[:len(scope)] == scope else scope + parts
     if scope and depth > 1:
         scope[-1] += f"#{depth}"
     return scope
@@ -164,6 +169,12 @@ def fields_of(value: gdb.Value, in_library: bool) -> Iterator[tuple[gdb.Value, S
         yield value[field], part_steps(field, whole, in_library), in_library
 
 
+def is_byte(type_: gdb.Type) -> bool:
+    type_ = type_.strip_typedefs().unqualified()
+    return type_.sizeof == 1 and (type_.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR)
+                                  or type_.name == "std::byte")
+
+
 def join(steps: Steps, more: Steps) -> Steps:
     # Nested unions (std::variant's) are one value.
     if steps and more and steps[-1] == ("value",) and more[0] == ("value",):
@@ -181,7 +192,7 @@ def part_at(value: gdb.Value, address: int, type_: gdb.Type,
         return None
     if address == start and whole.unqualified() == type_:
         return []
-    if whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof == 1 and in_library:
+    if whole.code == gdb.TYPE_CODE_ARRAY and in_library and is_byte(whole.target()):
         # A library's raw storage for a value it constructs in place
         # (libstdc++'s std::variant keeps its alternatives so).
         return [("value",)] if address == start else None
@@ -351,12 +362,23 @@ def variables(frames: list[gdb.Frame], static_blocks: list[gdb.Block]) -> Iterat
                     continue
                 if frame is None and symbol.needs_frame:
                     continue
+                if symbol.needs_frame and not_yet_declared(symbol, frame):
+                    continue
                 seen.add(key)
                 try:
                     yield Variable(symbol, block, frame or gdb.selected_frame(), depth)
                 except (gdb.error, RuntimeError, ValueError):
                     continue
             block = block.superblock
+
+
+def not_yet_declared(symbol: gdb.Symbol, frame: gdb.Frame) -> bool:
+    """Whether `frame` runs a line before `symbol`'s declaration in its file:
+    gdb shows a block's variables from the block's start, but one declared
+    further down holds what its stack slot held before."""
+    sal = frame.find_sal()
+    return (sal.symtab is not None and symbol.symtab is not None and sal.line < symbol.line
+            and sal.symtab.fullname() == symbol.symtab.fullname())
 
 
 def files_of(frames: list[gdb.Frame]) -> list[gdb.Block]:
@@ -409,26 +431,35 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
             steps = reach(variable.value, address, type_, whole)
             if steps is not None:
                 return variable.found(steps, "dynamic")
-    return handle(caller, seen) if whole is not None else None
+    return handle(caller, seen, address, type_, whole) if whole is not None else None
 
 
-def handle(caller: gdb.Frame, seen: list[Variable]) -> Optional[dict]:
+def handle(caller: gdb.Frame, seen: list[Variable], address: int, type_: gdb.Type,
+           whole: Whole) -> Optional[dict]:
     """At a destruction that the library runs from a member function called
-    on a variable of the program, that variable as a handle: libc++'s
-    ~unique_ptr lets go of its pointer before it deletes the object."""
+    on a variable of the program that holds a pointer to the complete object's
+    type, that variable as a handle: libc++'s ~unique_ptr lets go of its
+    pointer before it deletes the object."""
     while caller is not None and caller.older() is not None:
         if not is_own(caller.find_sal().symtab) and is_own(caller.older().find_sal().symtab):
-            try:
-                this = caller.read_var("this")
-                owner = int(this), this.type.target().strip_typedefs().unqualified()
-            except (ValueError, gdb.error):
-                return None
-            for variable in seen:
-                steps = None if variable.is_reference else part_at(variable.value, *owner)
-                if steps is not None:
-                    return variable.found(steps + [("deref",)], "dynamic")
-            return None
+            break
         caller = caller.older()
+    else:
+        return None
+    try:
+        this = caller.read_var("this")
+        owner = this.dereference()
+        pointed = [pointer.type.strip_typedefs().target().strip_typedefs().unqualified()
+                   for _, pointer, _ in pointers_in(owner)]
+        inside = part_at(gdb.Value(whole[0]).cast(whole[1].pointer()).dereference(), address, type_)
+    except (ValueError, gdb.error):
+        return None
+    if whole[1] not in pointed or inside is None:
+        return None
+    for variable in seen:
+        steps = None if variable.is_reference else part_at(variable.value, int(this), owner.type.strip_typedefs().unqualified())
+        if steps is not None:
+            return variable.found(steps + [("deref",)] + inside, "dynamic")
     return None
 
 
@@ -441,21 +472,43 @@ def stack_range(frames: list[gdb.Frame]) -> tuple[int, int]:
     return int(frames[0].read_register("sp")), int(outermost.read_register("sp")) + 1
 
 
-# The object under construction
+# The complete object
 
 def enclosing(caller: gdb.Frame, address: int, type_: gdb.Type) -> Optional[tuple[gdb.Value, Steps]]:
-    """The object whose constructor `caller` runs, where the object at
-    `address` is a part of it, with the steps to that part."""
+    """The object whose constructor or destructor `caller` runs, where the
+    object at `address` is a part of it, with the steps to that part."""
     function = caller.function()
     try:
         whole = caller.read_var("this").dereference()
         steps = part_at(whole, address, type_)
     except (ValueError, gdb.error):
         return None
-    class_name = split_scope(whole.type.strip_typedefs().name or "")[-1].split("<")[0]
-    if steps is None or function is None or not steps:
+    if not steps or function is None:
         return None
-    return (whole, steps) if split_scope(called(function.name))[-1] == class_name + "()" else None
+    class_name = split_scope(whole.type.strip_typedefs().name or "")[-1].split("<")[0]
+    special = split_scope(called(function.name))[-1]
+    return (whole, steps) if special in (f"{class_name}()", f"~{class_name}()") else None
+
+
+def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.Frame]]:
+    """The complete object that the A `this` of `frame` (its constructor or
+    destructor) is a part of, as far as the constructors or destructors of
+    the objects that enclose it show, with the steps to the A and the callers
+    beyond those frames."""
+    address = int(this)
+    type_ = this.type.target().strip_typedefs().unqualified()
+    callers, caller = [], frame.older()
+    while caller is not None:
+        callers.append(caller)
+        caller = caller.older()
+    whole, steps, beyond = (address, type_), [], 0
+    for index, caller in enumerate(callers):
+        found = enclosing(caller, address, type_)
+        if found is None:
+            break
+        whole = int(found[0].address), found[0].type.strip_typedefs().unqualified()
+        steps, beyond = found[1], index + 1
+    return whole, steps, callers[beyond:]
 
 
 def made_at(frame: gdb.Frame, this: gdb.Value) -> tuple[dict, Whole]:
@@ -464,19 +517,7 @@ def made_at(frame: gdb.Frame, this: gdb.Value) -> tuple[dict, Whole]:
     whose expression made it: past the library's frames and past the
     constructors of the objects that enclose it (`new Box` for its member);
     and the complete object, that a pointer may point to later."""
-    address = int(this)
-    type_ = this.type.target().strip_typedefs().unqualified()
-    callers, caller = [], frame.older()
-    while caller is not None:
-        callers.append(caller)
-        caller = caller.older()
-    whole_type, whole_address, steps, made = type_, address, [], 0
-    for index, caller in enumerate(callers):
-        found = enclosing(caller, address, type_)
-        if found is None:
-            break
-        whole_type, whole_address = found[0].type.strip_typedefs().unqualified(), int(found[0].address)
-        steps, made = found[1], index + 1
+    (whole_address, whole_type), steps, callers = complete(frame, this)
     # The stack grows down: a frame's objects lie between its own stack
     # pointer and its caller's.
     storage = "dynamic"
@@ -486,7 +527,7 @@ def made_at(frame: gdb.Frame, this: gdb.Value) -> tuple[dict, Whole]:
             break
     if storage == "dynamic" and in_static_storage(whole_address):
         storage = "static"  # a reference's temporary, before the reference is bound
-    own = [caller for caller in callers[made:] if is_own(caller.find_sal().symtab)]
+    own = [caller for caller in callers if is_own(caller.find_sal().symtab)]
     sal = own[0].find_sal() if own else frame.find_sal()
     if storage == "dynamic":
         name = render(f"(new {whole_type.name} at line {sal.line})", [("deref",)] + steps) \
