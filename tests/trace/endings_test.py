@@ -10,7 +10,10 @@ import unittest
 from pathlib import Path
 
 import trace_harness
-from trace_harness import DEADLINE, GDB, PYTHON, SOURCE_DIR, ending, program, run, tool
+from trace_harness import DEADLINE, GDB, PYTHON, SOURCE_DIR, declared, ending, program, run, tool
+
+# the line of never_destroyed.cpp's only A, which names it
+LEAKED = declared("tests/trace/endings/never_destroyed.cpp", r"^\s*new A;").rsplit(":", 1)[1]
 
 ENDINGS = ending("endings")
 
@@ -62,7 +65,7 @@ class Endings(unittest.TestCase):
                     self.assertEqual(trace["arguments"], command[1:])
                     # whatever the ending, the objects constructed are named
                     self.assertIn(("construct", "main()::local")
-                                  if command[0] == ENDINGS else ("construct", "unnamed"),
+                                  if command[0] == ENDINGS else ("construct", f"new A at line {LEAKED}"),
                                   objects(trace))
 
     def test_the_output_is_the_programs_own_whatever_it_holds(self):

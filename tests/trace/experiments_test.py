@@ -11,6 +11,10 @@ def named(line):
     return (line["text"], line["event"], line["object"], line["storage"], line["declared"])
 
 
+def line_of(where):
+    return where.rsplit(":", 1)[1]
+
+
 def source(experiment):
     return f"experiments/{experiment}.cpp"
 
@@ -19,6 +23,7 @@ class ExperimentTraces(unittest.TestCase):
     def test_lines_are_named(self):
         local_static = source("function_local_static")
         temporary = source("temporary")
+        statement = declared(temporary, r"^\s*A\{\};")
         caught = source("exception_caught")
         how = source("how_main_ends")
         cases = [
@@ -38,11 +43,11 @@ class ExperimentTraces(unittest.TestCase):
             }),
             # the first pair is a temporary on its line; the second, kept by a reference
             ("temporary", [], {
-                2: ("ctor of 2", "construct", "temporary", "temporary",
-                    declared(temporary, r"^\s*A\{\};")),
-                3: ("dtor of 2", "destruct", "temporary", "temporary",
-                    declared(temporary, r"^\s*A\{\};")),
-                5: ("dtor of 2", "destruct", "temporary", "temporary",
+                2: ("ctor of 2", "construct", f"temporary A at line {line_of(statement)}", "temporary",
+                    statement),
+                3: ("dtor of 2", "destruct", f"temporary A at line {line_of(statement)}", "temporary",
+                    statement),
+                5: ("dtor of 2", "destruct", "main()::kept (temporary)", "automatic",
                     declared(temporary, r"const A& kept = A\{\};")),
             }),
             # objects in a block of main and in a function that throws

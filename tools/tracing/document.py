@@ -6,10 +6,13 @@ program wrote, into the trace that tools/trace prints and tools/timeline draws:
     {"program": "build-debug/lifetimes", "arguments": [], "exit": 0, "signal": null,
      "exec": null, "limit": null, "main": {"entered": 5, "returned": 12},
      "lines": [{"text": "ctor of 1", "event": "construct", "object": "first",
-                "storage": "static", "declared": "src/lifetimes.cpp:39", "write": 1}, ...]}
+                "storage": "static", "declared": "src/lifetimes.cpp:39", "thread": 1,
+                "write": 1}, ...]}
 
 `main` counts the lines before main was entered and before it returned (null
-where it never was); `write` counts the write calls to standard output from 1.
+where it never was); `write` counts the write calls to standard output from 1;
+`thread` is the thread that ran the constructor or destructor, or else made
+the write call, from 1, the main thread.
 A construction or destruction that wrote nothing, because standard output had
 failed, is a line of its own with `text` and `write` null. `exec` is the
 program the process went on to run, if it called exec; `limit` is "timeout"
@@ -48,30 +51,52 @@ def split_lines(output: bytes) -> list[tuple[str, int]]:
     return lines
 
 
+def objects(events: list[dict]) -> list[dict]:
+    """The object each event ran on: one name, storage duration and
+    declaration for all of an object's lines. The name is the first that its
+    stops found (a pointer is assigned only after `new` returns), else the
+    one its construction made up; the declaration is its construction's."""
+    live: dict[int, list[list[dict]]] = {}  # address: the objects constructed there, not yet destroyed
+    pairs: list[list[dict]] = []  # each object's construction and destruction
+    for event in events:
+        if event["event"] == "construct":
+            pairs.append([event])
+            live.setdefault(event["address"], []).append(pairs[-1])
+        else:
+            constructed = live.get(event["address"])
+            if constructed:
+                constructed.pop().append(event)
+            else:
+                pairs.append([event])  # its construction was not seen
+    named: dict[int, dict] = {}
+    for pair in pairs:
+        found = next((event["found"] for event in pair if event.get("found")), None)
+        made = pair[0].get("made")
+        name = found or made or {"object": None, "storage": None, "declared": None}
+        declared_at = (pair[0]["found"] or made)["declared"] if made else name["declared"]
+        for event in pair:
+            named[id(event)] = {"object": name["object"], "storage": name["storage"],
+                                "declared": declared_at}
+    return [named[id(event)] for event in events]
+
 
 def document(program: str, arguments: list[str], record: dict, output: bytes, root: Path,
              limit: str | None = None) -> dict:
     lines = split_lines(output)
     ends = [end for _, end in lines]
-    entries = [{"text": text, "event": "other", "object": None, "storage": None,
-                "declared": None, "write": bisect.bisect_left(record["writes"], end) + 1}
-               for text, end in lines]
+    writes = [bisect.bisect_left(record["writes"], end) for _, end in lines]
+    writers = record["writers"]
+    entries = [{"text": text, "event": "other", "object": None, "storage": None, "declared": None,
+                "thread": writers[write] if write < len(writers) else 1, "write": write + 1}
+               for (text, _), write in zip(lines, writes)]
     # The constructions and destructions that wrote no line (standard output
     # had failed): the number of lines written before each began, its place
     # among the events, and its entry.
     unwritten: list[tuple[int, int, dict]] = []
 
-    live: dict[int, list[dict]] = {}  # address: the objects constructed there and not yet destroyed
-    for number, event in enumerate(record["events"]):
-        if event["event"] == "construct":
-            live.setdefault(event["address"], []).append(event)
-            named = event
-        else:
-            constructed = live.get(event["address"])
-            named = constructed.pop() if constructed else {}
-        names = {"event": event["event"], "object": named.get("object"),
-                 "storage": named.get("storage"),
-                 "declared": declared(named.get("declared"), root)}
+    for number, (event, named) in enumerate(zip(record["events"], objects(record["events"]))):
+        names = {"event": event["event"], "object": named["object"], "storage": named["storage"],
+                 "declared": declared(named["declared"], root), "thread": event["thread"]}
         if event["returned"] is None:
             continue  # the process ended inside it
         # A constructor's or destructor's line is the last one that ended while

@@ -13,30 +13,59 @@ from __future__ import annotations
 import json
 import os
 import signal
+import sys
+from typing import Callable
 
 import gdb
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import naming  # noqa: E402
 
 
 class TraceError(Exception):
     """Why the program cannot be traced, in words for the person who ran it."""
 
 
-class Return(gdb.FinishBreakpoint):
-    """Calls back when a frame returns, without stopping the program."""
+class Return(gdb.Breakpoint):
+    """Calls back when a frame returns, without stopping the program: a
+    breakpoint in its thread at the address it returns to, that fires when
+    the caller's frame is back. (gdb's FinishBreakpoint gives a frame up as
+    soon as another thread stops, so it never sees main return in a program
+    that starts threads.) One breakpoint serves every frame that returns to
+    the same address in the same thread, enabled while any is waiting."""
 
-    def __init__(self, frame, on_return):
-        super().__init__(frame, internal=True)
-        self.on_return = on_return
+    waiting: dict[tuple[int, int], "Return"] = {}
 
-    def stop(self):
-        self.on_return()
+    def __init__(self, address: int, thread: int):
+        super().__init__(f"*{address:#x}", internal=True)
+        self.thread = thread
+        self.callers: list[tuple[gdb.Frame, Callable[[], None]]] = []
+
+    @classmethod
+    def on(cls, frame: gdb.Frame, on_return: Callable[[], None]) -> None:
+        caller = frame.older()
+        if caller is None:
+            return  # the outermost frame, which never returns
+        key = (caller.pc(), gdb.selected_thread().global_num)
+        if key not in cls.waiting or not cls.waiting[key].is_valid():
+            cls.waiting[key] = cls(*key)
+        cls.waiting[key].callers.append((caller, on_return))
+        cls.waiting[key].enabled = True
+
+    def stop(self) -> bool:
+        frame = gdb.selected_frame()
+        for index, (caller, on_return) in enumerate(self.callers):
+            if caller.is_valid() and caller == frame:
+                del self.callers[index]
+                on_return()
+                break
+        # Where the address is in a loop, the program passes it again and
+        # again: the breakpoint waits only while a frame may return there.
+        self.enabled = bool(self.callers)
         return False
 
-    def out_of_scope(self):
-        pass  # the frame never returned: the process ended inside it
 
-
-def pending_in_stdout():
+def pending_in_stdout() -> int:
     """The bytes waiting in the C library's buffer of stdout (glibc's layout:
     _IO_write_base and _IO_write_ptr follow three read pointers after the
     flags), or 0 where that is not known. libstdc++ and libc++ write
@@ -46,113 +75,6 @@ def pending_in_stdout():
         return max(0, int(pointers[5]) - int(pointers[4]))
     except gdb.error:
         return 0
-
-
-def function_scope(function):
-    """'main(int, char**)' as 'main()': the scope a name is declared in."""
-    name = function.name.replace("(anonymous namespace)::", "")
-    if name.endswith(" const"):
-        name = name[: -len(" const")]
-    depth = 0
-    for index in range(len(name) - 1, -1, -1):
-        depth += {")": 1, "(": -1}.get(name[index], 0)
-        if depth == 0 and name[index] == "(":
-            return name[:index] + "()"
-    return name
-
-
-def source_of(symtab, line):
-    return {"file": symtab.fullname(), "line": line} if symtab else None
-
-
-def describe(symbol, block):
-    """The name, storage duration and declaration of the variable `symbol`."""
-    name = symbol.name.replace("(anonymous namespace)::", "")
-    while block is not None and block.function is None and not block.is_static:
-        block = block.superblock
-    if block is not None and block.function is not None:
-        name = function_scope(block.function) + "::" + name
-    return {
-        "object": name,
-        "storage": "automatic" if symbol.needs_frame else "static",
-        "declared": source_of(symbol.symtab, symbol.line),
-    }
-
-
-def part_at(value, address, type_):
-    """How the object of type `type_` at `address` is reached from `value`:
-    "" for `value` itself, ".member" or "[2]" for a part of it, None when it
-    does not lie in `value`."""
-    start, whole = int(value.address), value.type.strip_typedefs()
-    if not start <= address < start + whole.sizeof:
-        return None
-    if address == start and whole.unqualified() == type_:
-        return ""
-    if whole.code == gdb.TYPE_CODE_ARRAY:
-        index = (address - start) // whole.target().sizeof
-        part = part_at(value[index], address, type_)
-        return None if part is None else f"[{index}]{part}"
-    if whole.code == gdb.TYPE_CODE_STRUCT:
-        for field in whole.fields():
-            if not hasattr(field, "bitpos"):
-                continue  # a static member, which lies elsewhere
-            part = part_at(value[field], address, type_)
-            if part is not None:
-                return part if field.is_base_class else f".{field.name}{part}"
-    return None
-
-
-def variable_at(frame, address, type_):
-    """The variable that `frame` sees (in its blocks up to its file's static and
-    global blocks) holding the object of type `type_` at `address`."""
-    try:
-        block = frame.block()
-    except RuntimeError:
-        return None  # no debug information for this frame
-    while block is not None:
-        for symbol in block:
-            if not symbol.is_variable or symbol.type is None:
-                continue
-            # An unbound reference holds anything: only objects are compared.
-            if symbol.type.strip_typedefs().code in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
-                continue
-            try:
-                value = symbol.value(frame) if symbol.needs_frame else symbol.value()
-                part = None if value.address is None else part_at(value, address, type_)
-            except gdb.error:
-                continue
-            if part is not None:
-                found = describe(symbol, block)
-                found["object"] += part
-                return found
-        block = block.superblock
-    return None
-
-
-def name_object(frame, this):
-    """Names the A that the constructor in `frame` is constructing: a variable
-    of one of its callers, or else an object without a name (a temporary on
-    the stack, an object with dynamic storage duration elsewhere)."""
-    address = int(this)
-    type_ = this.type.target().strip_typedefs().unqualified()
-    callers = []
-    caller = frame.older()
-    while caller is not None:
-        found = variable_at(caller, address, type_)
-        if found:
-            return found
-        callers.append(caller)
-        caller = caller.older()
-    # The stack grows down: a frame's objects lie between its own stack pointer
-    # and its caller's. The line is that of the nearest frame with a source.
-    storage, frames = "dynamic", callers
-    for index, (inner, outer) in enumerate(zip(callers, callers[1:])):
-        if int(inner.read_register("sp")) <= address < int(outer.read_register("sp")):
-            storage, frames = "temporary", callers[index:]
-            break
-    sal = next((f.find_sal() for f in frames if f.find_sal().symtab), frames[0].find_sal())
-    return {"object": "temporary" if storage == "temporary" else "unnamed", "storage": storage,
-            "declared": source_of(sal.symtab, sal.line)}
 
 
 def signal_name(number: int) -> str:
@@ -187,6 +109,9 @@ class Recorder:
         self.output = request["output"]
         self.events: list[dict] = []
         self.writes: list[int] = []
+        self.writers: list[int] = []  # the thread of each write call
+        # address: the static blocks its construction saw, and its complete object
+        self.constructions: dict[int, tuple[list[gdb.Block], naming.Whole]] = {}
         # where main was entered and returned: the position in the output,
         # and how many constructions and destructions came before
         self.main: dict[str, int | None] = {"entered": None, "returned": None}
@@ -206,6 +131,9 @@ class Recorder:
         size = os.path.getsize(self.output)
         if size > (self.writes[-1] if self.writes else 0):
             self.writes.append(size)
+            # After the process ended, its last writes were made on its way out.
+            thread = gdb.selected_thread()
+            self.writers.append(thread.num if thread is not None else 1)
 
     def on_object(self, event_kind: str) -> None:
         frame = gdb.selected_frame()
@@ -217,16 +145,32 @@ class Recorder:
             raise TraceError(f"{self.request['program']} is optimised: gdb cannot read `this` in "
                              f"{frame.name()}; build it without optimisation "
                              "(cmake --preset debug && cmake --build --preset debug)")
-        event = {"event": event_kind, "address": int(this), "began": self.position(),
-                 "returned": None}
+        address = int(this)
+        event = {"event": event_kind, "address": address, "thread": gdb.selected_thread().num,
+                 "began": self.position(), "returned": None}
+        # The object's name is looked for in the program's own callers, and
+        # at its destruction in the files its construction ran in too, whose
+        # references and pointers may hold it by then though no caller is
+        # left (at exit), and through pointers to its complete object.
+        type_ = this.type.target().strip_typedefs().unqualified()
+        caller = frame.older()
         if event_kind == "construct":
-            event.update(name_object(frame, this))
+            event["made"], whole = naming.made_at(frame, this)
+            files = naming.files_of(list(naming.own_frames(caller)))
+            event["found"] = naming.find(caller, files, address, type_, None)
+            self.constructions[address] = (files, whole)
+        else:
+            files, whole = self.constructions.pop(address, ([], None))
+            # A destructor of the object that holds it shows more of it than
+            # its construction did where that was an aggregate's (new Node{}).
+            around, steps, _ = naming.complete(frame, this)
+            event["found"] = naming.find(caller, files, address, type_, around if steps else whole)
         self.events.append(event)
-        self.stopping.append(Return(frame, lambda: event.update(returned=self.position())))
+        Return.on(frame, lambda: event.update(returned=self.position()))
 
     def on_main(self) -> None:
         self.mark_main("entered")
-        self.stopping.append(Return(gdb.selected_frame(), lambda: self.mark_main("returned")))
+        Return.on(gdb.selected_frame(), lambda: self.mark_main("returned"))
 
     def mark_main(self, moment: str) -> None:
         self.main[moment] = self.position()
@@ -238,9 +182,11 @@ class Recorder:
     def on_exec(self) -> None:
         """The process runs another program: what was set in this one is gone."""
         self.executed = gdb.selected_inferior().progspace.filename
-        for breakpoint_ in self.stopping:
+        for breakpoint_ in self.stopping + list(Return.waiting.values()):
             if breakpoint_.is_valid():
                 breakpoint_.delete()
+        Return.waiting.clear()
+        self.constructions.clear()
 
     def resume(self, event: gdb.StopEvent | None) -> None:
         """Goes on, delivering a signal that the program raised and gdb kept.
@@ -326,10 +272,11 @@ class Recorder:
             "main_events": self.main_events,
             "events": self.events,
             "writes": self.writes,
+            "writers": self.writers,
         }
 
 
-def trace(request_path):
+def trace(request_path: str) -> None:
     """Traces the run that the JSON file at `request_path` asks for, and writes
     the record to the file it names."""
     with open(request_path, encoding="utf-8") as file:

@@ -3,7 +3,8 @@ where main was entered and returned."""
 
 from __future__ import annotations
 
-HEADINGS = ("line", "write", "text", "event", "object", "storage", "declared")
+HEADINGS = ("line", "write", "thread", "text", "event", "object", "storage", "declared")
+NUMBERS = 3  # the columns of numbers, aligned right
 UNWRITTEN = "(not written)"
 
 
@@ -19,18 +20,18 @@ def ending(trace: dict) -> str:
 
 def table(trace: dict) -> str:
     rows = [HEADINGS] + [
-        (str(number), "" if line["write"] is None else str(line["write"]),
+        (str(number), "" if line["write"] is None else str(line["write"]), str(line["thread"]),
          UNWRITTEN if line["text"] is None else line["text"],
          "" if line["event"] == "other" else line["event"],
          line["object"] or "", line["storage"] or "", line["declared"] or "")
         for number, line in enumerate(trace["lines"], start=1)]
     widths = [max(len(row[column]) for row in rows) for column in range(len(HEADINGS))]
-    texts = ["  ".join([row[0].rjust(widths[0]), row[1].rjust(widths[1])]
-                       + [cell.ljust(width) for cell, width in zip(row[2:], widths[2:])]).rstrip()
+    texts = ["  ".join([cell.rjust(width) for cell, width in zip(row[:NUMBERS], widths)]
+                       + [cell.ljust(width) for cell, width in zip(row[NUMBERS:], widths[NUMBERS:])]).rstrip()
              for row in rows]
 
     # A marker goes after the heading and the number of lines written before it.
-    indent = " " * (widths[0] + widths[1] + 4)
+    indent = " " * (sum(widths[:NUMBERS]) + 2 * NUMBERS)
     markers = [(trace["main"]["entered"], "main entered"), (trace["main"]["returned"], "main returns")]
     for lines_before, label in reversed(markers):
         if lines_before is not None:

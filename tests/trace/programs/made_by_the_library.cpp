@@ -1,0 +1,13 @@
+// Objects that the library's code constructs: by std::make_unique and in a
+// std::vector's buffer.
+#include <memory>
+#include <vector>
+
+#include "lifetimes.hpp"
+
+std::int32_t A::count = 0;
+
+int main() {
+    auto owned = std::make_unique<A>();
+    std::vector<A> v(2);
+}
