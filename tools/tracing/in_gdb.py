@@ -65,7 +65,7 @@ class Return(gdb.Breakpoint):
         return False
 
 
-def pending_in_stdout():
+def pending_in_stdout() -> int:
     """The bytes waiting in the C library's buffer of stdout (glibc's layout:
     _IO_write_base and _IO_write_ptr follow three read pointers after the
     flags), or 0 where that is not known. libstdc++ and libc++ write
@@ -276,7 +276,7 @@ class Recorder:
         }
 
 
-def trace(request_path):
+def trace(request_path: str) -> None:
     """Traces the run that the JSON file at `request_path` asks for, and writes
     the record to the file it names."""
     with open(request_path, encoding="utf-8") as file:
