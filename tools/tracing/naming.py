@@ -1,23 +1,10 @@
 """How tools/trace names the A that a constructor or destructor runs on, from
-inside gdb. The grammar of the names is the README's, "Which object printed
-each line"; in short:
-
-    first                           a variable at namespace scope
-    main()::sixth                   a variable of a function, with its scope
-    depth()#3::each                 ... in the third frame of depth() on the stack
-    main()::{lambda}::inLambda      ... in a lambda inside main()
-    main()::box.inside, a[2]        a member, an array element
-    main()::maybe (value)           the value inside a library's union (std::optional, std::variant)
-    main()::kept (temporary)        a temporary that the reference kept lives as long as
-    *main()::p, main()::box->inside what a pointer of the program points to
-    main()::v[0]                    an element of a block a library object points to (std::vector)
-    new A at line 12                an object with dynamic storage duration that no variable reaches
-    temporary A at line 9           a temporary that no reference keeps
-
-Only the program's own frames are searched: those whose source file lies
-outside /usr, where Debian keeps the compilers' and libraries' headers and
-sources. A name is a list of steps from a variable, rendered at the end.
-"""
+inside gdb: the first variable of the program, in its own frames or in the
+files they run, that holds the object, keeps it (a reference to a
+temporary), or points to it; else the expression that made it. The program's
+own frames are those whose source file lies outside /usr, where Debian keeps
+the compilers' and libraries' headers and sources. What names look like:
+grammar.py, and the README's "Which object printed each line"."""
 
 from __future__ import annotations
 
@@ -26,16 +13,11 @@ from typing import Iterator, Optional
 
 import gdb
 
-Steps = list[tuple]  # ("member", name), ("index", n), ("value",), ("deref",)
-Whole = tuple[int, gdb.Type]  # a complete object's address and type
+import grammar
+from grammar import Steps, called, render, split_scope
+from parts import Whole, part_at, pointers_in, reach
 
-# How many pointers a name may follow from a variable: enough for a pointer
-# to a struct holding a pointer, bounded so that a search always ends.
-POINTER_HOPS = 3
-# Arrays of pointers are searched up to this many elements.
-ARRAY_LIMIT = 64
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
-COMPOUND = (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
 
 
 def is_own(symtab: Optional[gdb.Symtab]) -> bool:
@@ -54,247 +36,37 @@ def own_frames(frame: gdb.Frame) -> Iterator[gdb.Frame]:
         frame = frame.older()
 
 
-def is_library_type(type_: gdb.Type) -> bool:
-    name = type_.strip_typedefs().unqualified().name or ""
-    return name.startswith(("std::", "__gnu_cxx::", "__cxxabiv1::"))
-
-
-def is_internal_type(type_: gdb.Type) -> bool:
-    """A library's type that is no part of its interface (a list node, say)."""
-    name = type_.strip_typedefs().unqualified().name or ""
-    return any(part.startswith("_") for part in split_scope(name))
-
-
 # Scopes
 
-def split_scope(name: str) -> list[str]:
-    """'main::{lambda()#1}::operator()() const' as its parts, split at each
-    '::' outside brackets."""
-    parts, depth, start, index = [], 0, 0, 0
-    while index < len(name):
-        if name[index] in "(<{[":
-            depth += 1
-        elif name[index] in ")>}]":
-            depth -= 1
-        elif depth == 0 and name.startswith("::", index):
-            parts.append(name[start:index])
-            start = index = index + 2
-            continue
-        index += 1
-    return parts + [name[start:]]
-
-
-def called(part: str) -> str:
-    """'depth(int) const' as 'depth()'."""
-    for suffix in (" const", " &&", " &"):
-        if part.endswith(suffix):
-            part = part[: -len(suffix)]
-    depth = 0
-    for index in range(len(part) - 1, -1, -1):
-        depth += {")": 1, "(": -1}.get(part[index], 0)
-        if depth == 0 and part[index] == "(":
-            return part[:index] + "()"
-    return part + "()"
-
-
-def function_parts(name: str) -> list[str]:
-    """A function's qualified name as scope parts, the same from g++ and from
-    clang++: 'main::$_0::operator()() const' and g++'s 'operator()() const'
-    nested in main() both end in '{lambda}'."""
-    parts = split_scope(name.replace("(anonymous namespace)::", ""))
-    scope: list[str] = []
-    for index, part in enumerate(parts):
-        if part.startswith(("{lambda", "$_", "'lambda")):
-            scope.append("{lambda}")
-        elif part.startswith("operator()") and (not scope or scope[-1] == "{lambda}"):
-            if not scope:
-                scope.append("{lambda}")  # the call operator of an unnamed closure type
-        elif "(" in part or index == len(parts) - 1 or (index == 0 and part == "main"):
-            scope.append(called(part))
-        else:
-            scope.append(part)
-    return scope
-
-
 def scope_of(block: gdb.Block, depth: int = 1) -> list[str]:
-    """The functions around `block`, outermost first; the innermost marked
-    with its frame's `depth` where that is more than 1."""
-    names = []
+    """The scope of a variable of `block`: the functions around it."""
+    functions = []
     while block is not None and not block.is_static and not block.is_global:
         if block.function is not None:
-            names.insert(0, block.function.name)
+            functions.insert(0, block.function.name)
         block = block.superblock
-    scope: list[str] = []
-    for name in names:
-        # g++ nests a lambda's body in its function's block, and names it in
-        # full (Widget::run()::{lambda}) or not at all ({lambda} in main()).
-        parts = function_parts(name)
-        scope = parts if parts[:len(scope)] == scope else scope + parts
-    if scope and depth > 1:
-        scope[-1] += f"#{depth}"
-    return scope
+    return grammar.scope(functions, depth)
 
 
-def frame_depth(frame: gdb.Frame) -> int:
-    """Which call of its function `frame` is, counted from the outermost (1)."""
-    function = frame.function()
-    depth, caller = 1, frame.older()
-    while function is not None and caller is not None:
-        if caller.function() is not None and caller.function().name == function.name:
-            depth += 1
-        caller = caller.older()
-    return depth
+def frame_depths(frames: list[gdb.Frame]) -> list[int]:
+    """Which call of its function each of `frames` (innermost first) is,
+    counted from the outermost (1)."""
+    calls: dict[str, int] = {}
+    depths = []
+    for frame in reversed(frames):
+        function = frame.function()
+        name = function.name if function is not None else ""
+        calls[name] = calls.get(name, 0) + 1
+        depths.insert(0, calls[name])
+    return depths
 
 
-# Parts of a value
-
-def part_steps(field: gdb.Field, whole: gdb.Type, in_library: bool) -> Steps:
-    """The step that names `field` of `whole`: none for a base class, an
-    anonymous member or a library's own member, "value" for a library's union."""
-    if field.is_base_class or not field.name:
-        return []
-    if in_library and field.name.startswith("_"):
-        return [("value",)] if whole.code == gdb.TYPE_CODE_UNION else []
-    return [("member", field.name)]
-
-
-def fields_of(value: gdb.Value, in_library: bool) -> Iterator[tuple[gdb.Value, Steps, bool]]:
-    """The non-static data members of the struct or union `value`, each with
-    its steps and whether it lies inside a library type."""
-    whole = value.type.strip_typedefs()
-    in_library = is_library_type(whole) or (in_library and not whole.name)
-    for field in whole.fields():
-        if getattr(field, "bitpos", None) is None:
-            continue  # a static member, which lies elsewhere
-        yield value[field], part_steps(field, whole, in_library), in_library
-
-
-def is_byte(type_: gdb.Type) -> bool:
-    type_ = type_.strip_typedefs().unqualified()
-    return type_.sizeof == 1 and (type_.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR)
-                                  or type_.name == "std::byte")
-
-
-def join(steps: Steps, more: Steps) -> Steps:
-    # Nested unions (std::variant's) are one value.
-    if steps and more and steps[-1] == ("value",) and more[0] == ("value",):
-        more = more[1:]
-    return steps + more
-
-
-def part_at(value: gdb.Value, address: int, type_: gdb.Type,
-            in_library: bool = False) -> Optional[Steps]:
-    """The steps from `value` to the object of type `type_` at `address`, or
-    None where it does not lie in `value`. In a union, its first member of
-    that type."""
-    start, whole = int(value.address), value.type.strip_typedefs()
-    if not start <= address < start + whole.sizeof:
-        return None
-    if address == start and whole.unqualified() == type_:
-        return []
-    if whole.code == gdb.TYPE_CODE_ARRAY and in_library and is_byte(whole.target()):
-        # A library's raw storage for a value it constructs in place
-        # (libstdc++'s std::variant keeps its alternatives so).
-        return [("value",)] if address == start else None
-    if whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof:
-        index = (address - start) // whole.target().sizeof
-        steps = part_at(value[index], address, type_, in_library)
-        return None if steps is None else [("index", index)] + steps
-    if whole.code in COMPOUND:
-        for member, steps, inside in fields_of(value, in_library):
-            found = part_at(member, address, type_, inside)
-            if found is not None:
-                return join(steps, found)
-    return None
-
-
-def pointers_in(value: gdb.Value, in_library: bool = False,
-                steps: Optional[Steps] = None) -> Iterator[tuple[Steps, gdb.Value, bool]]:
-    """The pointers that `value` holds, in its layout's order, each with its
-    steps and whether a library type holds it."""
-    steps = steps or []
-    whole = value.type.strip_typedefs()
-    if whole.code == gdb.TYPE_CODE_PTR:
-        yield steps, value, in_library
-    elif whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof:
-        for index in range(min(whole.sizeof // whole.target().sizeof, ARRAY_LIMIT)):
-            yield from pointers_in(value[index], in_library, steps + [("index", index)])
-    elif whole.code in COMPOUND:
-        for member, more, inside in fields_of(value, in_library):
-            yield from pointers_in(member, inside, join(steps, more))
-
-
-def blocks_of(pointers: list[tuple[Steps, gdb.Value, bool]]) -> Iterator[tuple[Steps, list[gdb.Value]]]:
-    """The pointers grouped: a library object's pointers of one element type
-    that lie side by side (a std::vector's begin, end and end of storage) are
-    one block of elements; every other pointer stands alone."""
-    group: list[gdb.Value] = []
-    for index, (steps, pointer, in_library) in enumerate(pointers):
-        group.append(pointer)
-        following = pointers[index + 1] if index + 1 < len(pointers) else None
-        if (following and in_library and following[2] and following[0] == steps
-                and following[1].type.strip_typedefs() == pointer.type.strip_typedefs()
-                and not is_internal_type(pointer.type.strip_typedefs().target())):
-            continue
-        yield steps, group
-        group = []
-
-
-def reach(value: gdb.Value, address: int, type_: gdb.Type, whole: Optional[Whole],
-          hops: int = POINTER_HOPS) -> Optional[Steps]:
-    """The steps from `value` to the object at `address` through the
-    pointers it holds, up to `hops` of them: an element of a block that a
-    library object points to, or a part of the complete object `whole` that a
-    pointer points to (a pointer to the same address of another type is one
-    left dangling by an object that lived there before; with no `whole`, as
-    while the object is constructed and no pointer can have been given it
-    yet, only blocks count)."""
-    for steps, group in blocks_of(list(pointers_in(value))):
-        try:
-            target = group[0].type.strip_typedefs().target().strip_typedefs()
-            if target.code not in COMPOUND + (gdb.TYPE_CODE_ARRAY,) or not target.sizeof:
-                continue
-            first, last = int(group[0]), int(group[-1])
-            if len(group) > 1:
-                if first <= address < last:
-                    index = (address - first) // target.sizeof
-                    found = part_at((group[0] + index).dereference(), address, type_)
-                    if found is not None:
-                        return join(steps + [("index", index)], found)
-                continue
-            if first == 0:
-                continue
-            pointee = group[0].dereference()
-            found = None
-            if whole is not None and (first, target.unqualified()) == whole:
-                found = part_at(pointee, address, type_)
-            if found is None and hops > 1:
-                found = reach(pointee, address, type_, whole, hops - 1)
-            if found is not None:
-                return steps + [("deref",)] + found
-        except gdb.error:
-            continue  # a pointer to memory that cannot be read
-    return None
-
-
-def render(base: str, steps: Steps) -> str:
-    """`base` and the steps from it, written as C++ would: `*p`, `p->inside`,
-    `v[0]`, `maybe (value)`."""
-    name, derefs = base, 0
-    for step in steps:
-        if step[0] == "deref":
-            derefs += 1
-            continue
-        if step[0] == "member" and derefs:
-            name = f"({'*' * (derefs - 1)}{name})" if derefs > 1 else name
-            name, derefs = f"{name}->{step[1]}", 0
-            continue
-        if derefs:
-            name = f"({'*' * derefs}{name})" if step[0] == "index" else "*" * derefs + name
-            derefs = 0
-        name += {"member": lambda: f".{step[1]}", "index": lambda: f"[{step[1]}]",
-                 "value": lambda: " (value)"}[step[0]]()
-    return "*" * derefs + name
+def holds(frame: gdb.Frame, address: int) -> bool:
+    """Whether `address` lies in `frame`'s part of the stack, which grows
+    down: between its own stack pointer and its caller's."""
+    caller = frame.older()
+    return caller is not None and \
+        int(frame.read_register("sp")) <= address < int(caller.read_register("sp"))
 
 
 # Variables
@@ -341,35 +113,48 @@ class Variable:
                 "declared": source_of(self.symbol.symtab, self.symbol.line)}
 
 
-def variables(frames: list[gdb.Frame], static_blocks: list[gdb.Block]) -> Iterator[Variable]:
-    """The variables that `frames` see, innermost first, then those of
-    `static_blocks` (a file's static and global blocks)."""
+def variables(frames: list[gdb.Frame], files: list[gdb.Block],
+              address: Optional[int] = None) -> Iterator[Variable]:
+    """The variables that `frames` see in their functions, innermost first,
+    then those of `files` (their static and global blocks). With an
+    `address`, a frame's automatic variables only where the address lies in
+    its part of the stack."""
     seen = set()
-    scopes = []
-    for frame in frames:
+    for frame, depth in zip(frames, frame_depths(frames)):
         try:
-            scopes.append((frame, frame.block(), frame_depth(frame)))
+            block = frame.block()
         except RuntimeError:
             continue  # no debug information for this frame
-    scopes += [(None, block, 1) for block in static_blocks]
-    for number, (frame, block, depth) in enumerate(scopes):
-        while block is not None:
+        automatic = address is None or holds(frame, address)
+        while block is not None and not block.is_static:
             for symbol in block:
-                # A static variable is seen from many frames, and named once.
-                key = (symbol.name, symbol.line, symbol.symtab and symbol.symtab.filename,
-                       number if symbol.needs_frame else None)
-                if not symbol.is_variable or symbol.type is None or key in seen:
+                if not symbol.is_variable or symbol.type is None:
                     continue
-                if frame is None and symbol.needs_frame:
+                if symbol.needs_frame and (not automatic or not_yet_declared(symbol, frame)):
                     continue
-                if symbol.needs_frame and not_yet_declared(symbol, frame):
-                    continue
-                seen.add(key)
-                try:
-                    yield Variable(symbol, block, frame or gdb.selected_frame(), depth)
-                except (gdb.error, RuntimeError, ValueError):
-                    continue
-            block = block.superblock
+                yield from read_once(symbol, block, frame, depth, seen)
+            # g++ nests a lambda's body in its function's block: the
+            # function's automatic variables are not the lambda's.
+            block = None if block.function is not None else block.superblock
+    for block in files:
+        for symbol in block:
+            if symbol.is_variable and symbol.type is not None and not symbol.needs_frame:
+                yield from read_once(symbol, block, gdb.selected_frame(), 1, seen)
+
+
+def read_once(symbol: gdb.Symbol, block: gdb.Block, frame: gdb.Frame, depth: int,
+             seen: set[tuple]) -> Iterator[Variable]:
+    """`symbol` as a variable of `frame`, once: a static variable is seen
+    from many frames, and named once."""
+    key = (symbol.name, symbol.line, symbol.symtab and symbol.symtab.filename,
+           frame.level() if symbol.needs_frame else None)
+    if key in seen:
+        return
+    seen.add(key)
+    try:
+        yield Variable(symbol, block, frame, depth)
+    except (gdb.error, RuntimeError, ValueError):
+        pass  # a variable gdb cannot read
 
 
 def not_yet_declared(symbol: gdb.Symbol, frame: gdb.Frame) -> bool:
@@ -406,12 +191,12 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
     from `caller` (the constructor's or destructor's) and in `files`; or the
     reference that keeps it; or the pointer or handle that reaches it."""
     frames = list(own_frames(caller))
-    seen = list(variables(frames, files + files_of(frames)))
-    for variable in seen:
-        if not variable.is_reference:
-            steps = part_at(variable.value, address, type_)
-            if steps is not None:
-                return variable.found(steps)
+    files = files + [block for block in files_of(frames) if block not in files]
+    for held in variables(frames, files, address):
+        steps = None if held.is_reference else part_at(held.value, address, type_)
+        if steps is not None:
+            return held.found(steps)
+    seen = list(variables(frames, files))
     stack = stack_range(frames)
     for variable in seen:
         if variable.is_reference:
