@@ -231,7 +231,7 @@ async function runProgram() {
         }
         text($('yours-status'), sentence(body));
         showDiagnostics(body.diagnostics);
-        if (body.trace || body.limit) {
+        if (body.trace) {
             offerSources(state.files);
             const names = state.files.map((f) => f.name);
             await present({
