@@ -27,6 +27,21 @@ def traced(program):
     return json.loads(finished.stdout)
 
 
+class InFile(str):
+    """A declaration somewhere in the file of `where`: g++ 12's line table
+    puts the members of an aggregate made by `new Node{...}` on the closing
+    brace of the function, clang++'s on the line of the `new`."""
+
+    def __eq__(self, other):
+        return isinstance(other, str) and other.startswith(self.rsplit(":", 1)[0] + ":")
+
+    __hash__ = str.__hash__
+
+
+def declared_by(where):
+    return InFile(where)
+
+
 def named(line):
     return (line["text"], line["object"], line["storage"], line["declared"], line["thread"])
 
@@ -47,6 +62,11 @@ class Names(unittest.TestCase):
         leaked = source("scopes", r"^\s*new A;")
         kept = source("scopes", r"const A& kept = A\{\};")
         leaked_line = leaked.rsplit(":", 1)[1]
+        pair = source("reached", r"std::array<A, 2> pair;")
+        owned_box = source("reached", r"make_unique<Box>")
+        head = source("reached", r"Node\* head = new Node")
+        second = source("reached", r"head->next = new Node")
+        in_member = source("reached", r"static A inMember;")
         cases = [
             # each thread's own thread_local object, on the thread that ran it
             ("thread_local_object", {
@@ -92,6 +112,19 @@ class Names(unittest.TestCase):
                 13: ("ctor of 3", "main()::kept (temporary)", "automatic", kept, 1),
                 14: ("dtor of 3", "main()::kept (temporary)", "automatic", kept, 1),
                 15: ("dtor of 2", "main()::{lambda}::inLambda", "static", in_lambda, 1),
+            }),
+            # through an array, an owner, a chain of pointers, a member function's lambda
+            ("reached", {
+                1: ("ctor of 1", "main()::pair[0]", "automatic", pair, 1),
+                2: ("ctor of 2", "main()::pair[1]", "automatic", pair, 1),
+                3: ("ctor of 3", "main()::owned->inside", "dynamic", owned_box, 1),
+                4: ("ctor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
+                5: ("ctor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
+                6: ("dtor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
+                7: ("dtor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
+                8: ("ctor of 4", "Widget::run()::{lambda}::inMember", "static", in_member, 1),
+                9: ("dtor of 4", "main()::owned->inside", "dynamic", owned_box, 1),
+                10: ("dtor of 3", "main()::pair[1]", "automatic", pair, 1),
             }),
         ]
         for program, expected in cases:

@@ -32,9 +32,9 @@ def optimised(level):
     return str(Path(os.environ["LIFETIMES_OPTIMISED"]) / f"lifetimes_optimised_{level}")
 
 
-def run(*command, stdin=None, **options):
+def run(*command, stdin=None, text=True, **options):
     try:
-        return subprocess.run(command, input=stdin, capture_output=True, text=True,
+        return subprocess.run(command, input=stdin, capture_output=True, text=text,
                               timeout=DEADLINE, **options)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{' '.join(command)} did not end within {DEADLINE} s") from None

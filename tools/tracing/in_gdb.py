@@ -65,7 +65,7 @@ class Return(gdb.Breakpoint):
         return False
 
 
-def pending_in_stdout():
+def pending_in_stdout() -> int:
     """The bytes waiting in the C library's buffer of stdout (glibc's layout:
     _IO_write_base and _IO_write_ptr follow three read pointers after the
     flags), or 0 where that is not known. libstdc++ and libc++ write
@@ -161,7 +161,10 @@ class Recorder:
             self.constructions[address] = (files, whole)
         else:
             files, whole = self.constructions.pop(address, ([], None))
-            event["found"] = naming.find(caller, files, address, type_, whole)
+            # A destructor of the object that holds it shows more of it than
+            # its construction did where that was an aggregate's (new Node{}).
+            around, steps, _ = naming.complete(frame, this)
+            event["found"] = naming.find(caller, files, address, type_, around if steps else whole)
         self.events.append(event)
         Return.on(frame, lambda: event.update(returned=self.position()))
 
@@ -273,7 +276,7 @@ class Recorder:
         }
 
 
-def trace(request_path):
+def trace(request_path: str) -> None:
     """Traces the run that the JSON file at `request_path` asks for, and writes
     the record to the file it names."""
     with open(request_path, encoding="utf-8") as file:
