@@ -102,15 +102,16 @@ class Drawings(unittest.TestCase):
 
     def test_the_traced_storage_durations_are_drawn_each_its_own_way(self):
         fills = {}
-        for target in ("lifetimes", "temporary"):
+        for target in ("lifetimes", "temporary", "heap", "thread_local"):
             root = ElementTree.fromstring(drawings(target)[1])
             for bar in root.iter(f"{SVG}g"):
                 rect = bar.find(f"{SVG}rect")
                 if rect is not None:
-                    storage = [text.text for text in bar.iter(f"{SVG}text")][-1]
-                    fills.setdefault(storage, set()).add(rect.get("fill"))
-        self.assertEqual(set(fills), {"static", "automatic", "temporary"})
-        self.assertEqual(len(set.union(*fills.values())), 3, fills)
+                    label = [text.text for text in bar.iter(f"{SVG}text")][-1]
+                    fills.setdefault(label.split(",")[0], set()).add(rect.get("fill"))
+        self.assertEqual(set(fills), {"static", "thread", "automatic", "dynamic", "temporary"})
+        self.assertTrue(all(len(fill) == 1 for fill in fills.values()), fills)
+        self.assertEqual(len(set.union(*fills.values())), 5, fills)
 
     def test_an_object_never_destroyed_has_an_open_bar(self):
         text, _ = drawings("how_main_ends", "abort")

@@ -28,6 +28,11 @@ class Refusals(unittest.TestCase):
              "is optimised")
             for level in (1, 2, 3)
         ]
+        if os.environ["LIFETIMES_CLANG_OPTIMISED"]:
+            cases.append(("a program built with clang++-19 -O2 -g",
+                          ["--gdb", gdb, os.environ["LIFETIMES_CLANG_OPTIMISED"]], "is optimised"))
+        else:
+            print("clang++-19 not found, or this build's compiler: no row for clang -O2")
         for case, words, message in cases:
             with self.subTest(case):
                 finished = run(PYTHON, trace, *words)

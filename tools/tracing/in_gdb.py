@@ -103,6 +103,29 @@ def optimisation(breakpoints: list[gdb.Breakpoint]) -> str | None:
     return None
 
 
+def kept_in_registers(frame: gdb.Frame) -> str | None:
+    """A variable or parameter of `frame`'s function that has no place in
+    memory, or None. Without optimisation each has its stack slot; clang
+    records no options, and this is how its optimised builds show."""
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return None
+    while block is not None and not block.is_static and not block.is_global:
+        for symbol in block:
+            if not (symbol.is_variable or symbol.is_argument) or not symbol.needs_frame:
+                continue
+            try:
+                value = symbol.value(frame)
+                missing = value.is_optimized_out or value.address is None
+            except gdb.error:
+                missing = True
+            if missing:
+                return symbol.name
+        block = block.superblock
+    return None
+
+
 class Recorder:
     def __init__(self, request: dict) -> None:
         self.request = request
@@ -169,6 +192,11 @@ class Recorder:
         Return.on(frame, lambda: event.update(returned=self.position()))
 
     def on_main(self) -> None:
+        kept = kept_in_registers(gdb.selected_frame())
+        if kept is not None:
+            raise TraceError(f"{self.request['program']} is optimised: gdb finds no place in "
+                             f"memory for main's {kept}; build it without optimisation "
+                             "(cmake --preset debug && cmake --build --preset debug)")
         self.mark_main("entered")
         Return.on(gdb.selected_frame(), lambda: self.mark_main("returned"))
 
