@@ -5,10 +5,12 @@
 // Usage: node assemble.mjs --source DIR --out DIR --shim DIR
 //        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
 import { execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, posix } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import { programFiles } from './program_files.js';
+import { headingsOf, readmePage } from './readme.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const names = ['source', 'out', 'shim', 'wasm32-wasi', 'wasm32-emscripten', 'traced'];
@@ -24,8 +26,11 @@ for (const name of names) {
 const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
-for (const file of ['index.html', 'style.css', 'page.js', 'run.js']) {
-    cpSync(join(here, file), join(dirs.out, file));
+// The page's own files: everything here but what assembles and tests it.
+for (const file of readdirSync(here)) {
+    if (/\.(html|css|js)$/.test(file)) {
+        cpSync(join(here, file), join(dirs.out, file));
+    }
 }
 cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });
 
@@ -37,29 +42,23 @@ for (const run of runs) {
     for (const source of run.sources) {
         copy(join(dirs.source, source), join(dirs.out, 'source', source));
     }
-    const built = join(dirs[run.toolchain], run.program);
-    const shipped = join(dirs.out, 'programs', run.toolchain, run.program);
-    const suffixes = run.toolchain === 'wasm32-wasi' ? ['.wasm'] : ['.js', '.wasm'];
-    for (const suffix of suffixes) {
-        copy(built + suffix, shipped + suffix);
+    if (!run.nativeOnly) {
+        const { built, shipped } = programFiles(run.toolchain, run.program);
+        built.forEach((file, index) => copy(join(dirs[run.toolchain], file), join(dirs.out, shipped[index])));
     }
 }
 
-// The tracer runs the native debug build; a run it cannot trace gets no trace,
-// and the page says so.
+// The tracer runs the native debug build: the page names the objects of
+// every run from its trace, and draws its timeline from it.
 const tracer = join(dirs.source, 'tools', 'trace');
 mkdirSync(join(dirs.out, 'traces'));
 for (const run of runs) {
-    if (!existsSync(tracer)) {
-        console.log(`assemble.mjs: ${tracer} not found, so the page has no traces`);
-        break;
-    }
     const json = execFileSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
     // The WASI builds run under node here too, and must write the traced
     // lines; the browser test checks the emscripten builds in the page.
-    if (run.toolchain === 'wasm32-wasi' && !run.traceDiffers) {
+    if (run.toolchain === 'wasm32-wasi' && !run.traceDiffers && !run.nativeOnly) {
         const runner = join(dirs.source, 'cmake', 'toolchains', 'wasi-run.mjs');
         const wasm = `${join(dirs['wasm32-wasi'], run.program)}.wasm`;
         const output = execFileSync(process.execPath, [runner, wasm, ...run.args], {
@@ -70,11 +69,46 @@ for (const run of runs) {
             throw new Error(`assemble.mjs: ${run.id} writes ${JSON.stringify(output)}, its trace ${JSON.stringify(traced)}`);
         }
     }
-    const trace = join(dirs.out, 'traces', `${run.id}.json`);
-    writeFileSync(trace, json);
-    // The tracer's own drawing of it, which the page uncovers step by step.
-    writeFileSync(join(dirs.out, 'traces', `${run.id}.svg`),
-                  execFileSync(join(dirs.source, 'tools', 'timeline'), ['--svg', trace], { encoding: 'utf8' }));
-    run.traced = true;
+    writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);
 }
 writeFileSync(join(dirs.out, 'runs.json'), JSON.stringify(runs, null, 1));
+
+// The READMEs, each a page of its own in readme/, for the steps' links.
+const readmes = ['README.md', 'experiments/README.md', 'HACKING.md'];
+const pageOf = (path) => `readme/${path.replace(/\.md$/, '.html')}`;
+for (const path of readmes) {
+    const markdown = readFileSync(join(dirs.source, path), 'utf8');
+    const from = posix.dirname(pageOf(path));
+    const link = (href) => {
+        if (href.startsWith('web:')) {
+            return posix.relative(from, href.slice(4));
+        }
+        if (/^[a-z]+:/.test(href) || href.startsWith('#')) {
+            return href;
+        }
+        const [file, anchor] = href.split('#');
+        const target = posix.normalize(posix.join(posix.dirname(path), file));
+        if (readmes.includes(target)) {
+            return posix.relative(from, pageOf(target)) + (anchor ? `#${anchor}` : '');
+        }
+        if (existsSync(join(dirs.source, target)) && statSync(join(dirs.source, target)).isFile()) {
+            copy(join(dirs.source, target), join(dirs.out, 'readme', target));
+        }
+        return href;
+    };
+    copy(join(here, 'readme.css'), join(dirs.out, 'readme.css'));
+    mkdirSync(dirname(join(dirs.out, pageOf(path))), { recursive: true });
+    writeFileSync(join(dirs.out, pageOf(path)), readmePage(markdown, path, link));
+}
+
+// The table of reasons, each with the page and the heading its link opens.
+const table = JSON.parse(readFileSync(join(dirs.source, 'experiments', 'why.json'), 'utf8'));
+for (const reason of table.reasons) {
+    const [file, anchor] = reason.see.split('#');
+    const heading = headingsOf(readFileSync(join(dirs.source, file), 'utf8')).find((each) => each.anchor === anchor);
+    if (!heading) {
+        throw new Error(`assemble.mjs: experiments/why.json links to ${reason.see}, which has no such heading`);
+    }
+    Object.assign(reason, { href: `${pageOf(file)}#${anchor}`, title: heading.text });
+}
+writeFileSync(join(dirs.out, 'why.json'), JSON.stringify(table, null, 1));

@@ -4,6 +4,7 @@
 // would `> out.txt`. Emscripten's runtime buffers it by lines whatever it is,
 // as a terminal.
 import { WASI, Fd, File, OpenFile, wasi } from './shim/index.js';
+import { programFiles } from './program_files.js';
 
 const decoder = new TextDecoder();
 
@@ -129,6 +130,6 @@ async function runEmscripten(url, args) {
 }
 
 export function run(entry) {
-    const url = `programs/${entry.toolchain}/${entry.program}${entry.toolchain === 'wasm32-wasi' ? '.wasm' : '.js'}`;
+    const { entry: url } = programFiles(entry.toolchain, entry.program);
     return entry.toolchain === 'wasm32-wasi' ? runWasi(url, entry.args) : runEmscripten(`./${url}`, entry.args);
 }
