@@ -1,7 +1,8 @@
 # Configures and builds the project SOURCE_DIR in Debug, without its tests,
 # into BUILD_DIR, with the generator GENERATOR (and MAKE_PROGRAM) and the
 # compiler CXX_COMPILER, or the toolchain file TOOLCHAIN where it is given:
-# the programs tools/trace is tested on.
+# the programs tools/trace is tested on; of them, only the targets TARGETS
+# ("|" between them) where it is given.
 if(TOOLCHAIN)
     set(compiler --toolchain ${TOOLCHAIN})
 else()
@@ -15,8 +16,13 @@ execute_process(
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "configuring the debug build in ${BUILD_DIR} failed: ${result}")
 endif()
+set(targets "")
+if(TARGETS)
+    string(REPLACE "|" ";" TARGETS "${TARGETS}")
+    set(targets --target ${TARGETS})
+endif()
 execute_process(
-    COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --config Debug --parallel 4
+    COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --config Debug --parallel 4 ${targets}
     RESULT_VARIABLE result TIMEOUT 600)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "building the debug build in ${BUILD_DIR} failed: ${result}")

@@ -11,10 +11,13 @@ from trace_harness import SOURCE_DIR, program, tool
 
 SVG = "{http://www.w3.org/2000/svg}"
 
-# program, the page that shows its timeline, the SVG, the SVG's link from the page
+# program, the page that shows its timeline, the SVG (if any), the SVG's link from the page
 SHOWN = [
     ("lifetimes", "README.md", "images/lifetimes-timeline.svg"),
     ("function_local_static", "experiments/README.md", "images/function_local_static-timeline.svg"),
+    ("heap", "experiments/README.md", None),
+    ("vector_elements", "experiments/README.md", None),
+    ("thread_local", "experiments/README.md", None),
 ]
 
 
@@ -43,6 +46,8 @@ class Drawings(unittest.TestCase):
                 redraw = (f"redraw with: tools/trace --json build-debug/.../{target} "
                           f"| tools/timeline [--svg]")
                 self.assertEqual(shown_block(page, target), text, f"{page}: {redraw}")
+                if svg is None:
+                    continue
                 self.assertEqual((SOURCE_DIR / svg).read_text(encoding="utf-8"), drawn,
                                  f"{svg}: {redraw}")
                 link = svg if page == "README.md" else f"../{svg}"

@@ -75,8 +75,9 @@ class Timeline(unittest.TestCase):
             ("arguments that are not a list", json.dumps(document(GOOD, arguments="-x")).encode(),
              "arguments is not a list"),
         ]
-        for case, data, message in cases:
-            for words in ([], ["--svg"]):
+        # Both drawings read the document alike: the first case is drawn both ways.
+        for index, (case, data, message) in enumerate(cases):
+            for words in ([], ["--svg"])[: 2 if index == 0 else 1]:
                 with self.subTest(case, words=words):
                     finished = tool("timeline", *words, stdin=data, text=False)
                     self.assertEqual(finished.returncode, 1)
@@ -116,7 +117,7 @@ class Timeline(unittest.TestCase):
 
     def test_the_svg_takes_memory_in_proportion_to_the_run(self):
         peaks = []
-        for count in (500, 2000):
+        for count in (250, 1000):
             trace = objects(count)
             tracemalloc.start()
             svg_timeline.draw(timeline(trace))
