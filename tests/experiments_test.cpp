@@ -1,5 +1,6 @@
 // experiments/README.md and the experiments' sources show what each
-// experiment prints; these run each one as shown and compare.
+// experiment prints; these run each run that experiments/runs.json lists as
+// shown, and compare.
 
 #include "child_process.hpp"
 #include "shown_text.hpp"
@@ -29,6 +30,10 @@ enum class Seen {
     // Namespace-scope objects of several files are initialized in the order
     // the files are linked in: the GNU linker on Linux.
     WithLinuxLinkers,
+    // A thread_local variable is initialized when its thread first uses one
+    // of its file's, not as the thread starts: g++ and clang++ with the
+    // Itanium C++ ABI.
+    WithItaniumAbi,
 };
 
 bool seenHere(Seen seen) {
@@ -56,148 +61,166 @@ bool seenHere(Seen seen) {
         return glibc && itanium;
     case Seen::WithLinuxLinkers:
         return onLinux;
+    case Seen::WithItaniumAbi:
+        return itanium;
     }
     return false;
 }
 
-struct Shown {
-    const char* command;  // as experiments/README.md shows it, after "$ "
+Seen seenFrom(const std::string& name) {
+    if (name == "everywhere") {
+        return Seen::Everywhere;
+    }
+    if (name == "glibc") {
+        return Seen::WithGlibc;
+    }
+    if (name == "glibc-itanium") {
+        return Seen::WithGlibcAndItaniumAbi;
+    }
+    if (name == "linux-linkers") {
+        return Seen::WithLinuxLinkers;
+    }
+    if (name == "itanium") {
+        return Seen::WithItaniumAbi;
+    }
+    throw std::invalid_argument("experiments/runs.json: no such kind of toolchain: " + name);
+}
+
+// A run of an experiment, as experiments/runs.json lists it.
+struct Listed {
+    std::string target;
+    std::vector<std::string> arguments;
+    // Where standard output goes in each block of experiments/README.md that
+    // shows the run.
+    std::vector<Output> shownWith;
     Ending ending;
-    Seen seen;
+    std::string seen;  // where its outcome was seen: a name of Seen
+    int leaks;         // objects of A that it never deletes
 };
 
-// Every run that experiments/README.md shows. A command that writes to
-// out.txt runs with standard output on a file; any other, on a terminal.
-// A run that ends by SIGABRT runs no sanitizer's leak check, which happens
-// at exit: std::abort bypasses it.
-const std::vector<Shown> shownRuns = {
-    {"build/experiments/how_main_ends return > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/how_main_ends exit > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/how_main_ends quick_exit > out.txt; cat out.txt", exitedWith(0),
-     Seen::WithGlibc},
-    {"build/experiments/how_main_ends quick_exit", exitedWith(0), Seen::WithGlibc},
-    {"build/experiments/how_main_ends abort > out.txt; cat out.txt", killedBy(SIGABRT),
-     Seen::WithGlibc},
-    {"build/experiments/how_main_ends abort", killedBy(SIGABRT), Seen::WithGlibc},
-    {"build/experiments/how_main_ends throw > out.txt; cat out.txt", killedBy(SIGABRT),
-     Seen::WithGlibcAndItaniumAbi},
-    {"build/experiments/how_main_ends throw", killedBy(SIGABRT), Seen::WithGlibcAndItaniumAbi},
-    {"build/experiments/function_local_static > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/function_local_static_retried > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/two_files_left_first > out.txt; cat out.txt", exitedWith(0),
-     Seen::WithLinuxLinkers},
-    {"build/experiments/two_files_right_first > out.txt; cat out.txt", exitedWith(0),
-     Seen::WithLinuxLinkers},
-    {"build/experiments/first_use_left_first > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/first_use_right_first > out.txt; cat out.txt", exitedWith(0),
-     Seen::Everywhere},
-    {"build/experiments/exception_caught > out.txt; cat out.txt", exitedWith(0), Seen::Everywhere},
-    {"build/experiments/exception_in_static_initialization > out.txt; cat out.txt",
-     killedBy(SIGABRT), Seen::Everywhere},
-    {"build/experiments/temporary > out.txt; cat out.txt", exitedWith(0), Seen::Everywhere},
+const std::vector<Listed> listedRuns = {
+#include "runs.inc"
 };
 
-// The command's words up to the first that redirects or ends it.
-std::vector<std::string> wordsOf(const std::string& command) {
-    std::istringstream in(command);
-    std::vector<std::string> words;
-    for (std::string word; in >> word && word != ">" && word.back() != ';';) {
-        words.push_back(word);
+// One block of experiments/README.md and the run it shows.
+struct Shown {
+    Listed run;
+    Output output;
+
+    // As the README shows it, after "$ ": a command that writes to out.txt
+    // runs with standard output on a file; any other, on a terminal.
+    std::string command() const {
+        std::string command = "build/experiments/" + run.target;
+        for (const std::string& argument : run.arguments) {
+            command += " " + argument;
+        }
+        return command + (output == Output::File ? " > out.txt; cat out.txt" : "");
     }
-    return words;
-}
+};
 
-bool writesToAFile(const std::string& command) {
-    return command.find("> out.txt") != std::string::npos;
-}
-
-// The experiment that a shown command runs: the target's name.
-std::string experimentOf(const std::string& command) {
-    const std::string program = wordsOf(command).at(0);
-    const std::string folder = "build/experiments/";
-    if (program.rfind(folder, 0) != 0) {
-        throw std::invalid_argument("not an experiment of " + folder + ": " + program);
+std::vector<Shown> shownRuns() {
+    std::vector<Shown> shown;
+    for (const Listed& run : listedRuns) {
+        for (const Output output : run.shownWith) {
+            shown.push_back({run, output});
+        }
     }
-    return program.substr(folder.size());
+    return shown;
 }
 
-// The command that runs here what a shown command runs, with its arguments.
-std::vector<std::string> commandHere(const std::string& command) {
-    const std::vector<std::string> words = wordsOf(command);
-    std::vector<std::string> argv = commandOf(experimentOf(command));
-    argv.insert(argv.end(), words.begin() + 1, words.end());
-    return argv;
+// How the sanitizers' leak check ends a program that leaks `objects` objects
+// of A, each of one byte, and nothing else: with AddressSanitizer's exit
+// status for an error, and a report that sums them up.
+const Ending leakCheckEnding = exitedWith(1);
+std::string leakSummary(int objects) {
+    return "SUMMARY: AddressSanitizer: " + std::to_string(objects) + " byte(s) leaked in " +
+           std::to_string(objects) + " allocation(s).";
 }
 
 class ShownRun : public testing::TestWithParam<Shown> {};
 
+// A run that ends by SIGABRT runs no sanitizer's leak check, which happens at
+// exit: std::abort bypasses it.
 TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
     const Shown& shown = GetParam();
-    if (!seenHere(shown.seen)) {
+    if (!seenHere(seenFrom(shown.run.seen))) {
         GTEST_SKIP() << "the standard leaves this outcome to the implementation, and it was seen "
                         "on another kind of toolchain than this one";
     }
-    const std::string command = shown.command;
-    const std::string experiment = experimentOf(command);
-    if (experiment == "how_main_ends" && !hasCommand(experiment)) {
-        GTEST_SKIP() << "how_main_ends is not built here: this C++ library has no std::quick_exit";
+    if (const auto why = leftOut(shown.run.target)) {
+        GTEST_SKIP() << shown.run.target << " is not built here: " << *why;
     }
+    const std::string command = shown.command();
     const std::string readme = readFile(sourcePath("experiments/README.md"));
     ASSERT_NE(readme.find("$ " + command + "\n"), std::string::npos)
         << "experiments/README.md shows no run of: " << command;
 
-    const Output output = writesToAFile(command) ? Output::File : Output::Terminal;
-    const Outcome outcome = run({commandHere(command), Input::Empty, output});
+    std::vector<std::string> argv = commandOf(shown.run.target);
+    argv.insert(argv.end(), shown.run.arguments.begin(), shown.run.arguments.end());
+    const Outcome outcome = run({argv, Input::Empty, shown.output});
 
     EXPECT_EQ(outcome.out, section(readme, "$ " + command, "```", 0));
-    EXPECT_EQ(outcome.ending, shown.ending);
-    if (shown.ending.kind == Ending::Kind::Exited) {
-        EXPECT_EQ(outcome.err, "");
+    if (shown.run.leaks > 0 && sanitized()) {
+        EXPECT_EQ(outcome.ending, leakCheckEnding);
+        EXPECT_NE(outcome.err.find(leakSummary(shown.run.leaks)), std::string::npos) << outcome.err;
+    } else {
+        EXPECT_EQ(outcome.ending, shown.run.ending);
+        if (shown.run.ending.kind == Ending::Kind::Exited) {
+            EXPECT_EQ(outcome.err, "");
+        }
     }
 }
 
-// A test name: the experiment, its argument, and where its output goes.
+// A test name: the experiment, its arguments, and where its output goes.
 std::string nameOf(const testing::TestParamInfo<Shown>& param) {
-    std::string name;
-    for (const std::string& word : wordsOf(param.param.command)) {
-        name += (name.empty() ? word.substr(word.rfind('/') + 1) : "_" + word);
+    std::string name = param.param.run.target;
+    for (const std::string& argument : param.param.run.arguments) {
+        name += "_" + argument;
     }
-    return name + (writesToAFile(param.param.command) ? "_ToAFile" : "_OnATerminal");
+    return name + (param.param.output == Output::File ? "_ToAFile" : "_OnATerminal");
 }
 
-INSTANTIATE_TEST_SUITE_P(Experiments, ShownRun, testing::ValuesIn(shownRuns), nameOf);
+INSTANTIATE_TEST_SUITE_P(Experiments, ShownRun, testing::ValuesIn(shownRuns()), nameOf);
 
-// No run is shown that the table above leaves untested.
-TEST(ShownRuns, AreAllInTheTable) {
+// No run is shown that the list leaves untested.
+TEST(ShownRuns, AreAllListed) {
+    const std::vector<Shown> shown = shownRuns();
     std::istringstream lines(readFile(sourcePath("experiments/README.md")));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("$ ", 0) != 0) {
             continue;
         }
         const std::string command = line.substr(2);
-        EXPECT_TRUE(std::any_of(shownRuns.begin(), shownRuns.end(),
-                                [&](const Shown& shown) { return command == shown.command; }))
-            << "not tested: " << command;
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [&](const Shown& run) { return command == run.command(); }))
+            << "not in experiments/runs.json: " << command;
     }
 }
 
 // The experiments whose source shows their output as a comment at its end.
-class SourceComment : public testing::TestWithParam<const char*> {};
+struct InSource {
+    const char* target;
+    const char* source;
+};
+
+const std::vector<InSource> outputsInSource = {
+#include "runs_in_source.inc"
+};
+
+class SourceComment : public testing::TestWithParam<InSource> {};
 
 TEST_P(SourceComment, IsWhatTheExperimentPrints) {
-    const std::string name = GetParam();
-    const std::string source = readFile(sourcePath("experiments/" + name + ".cpp"));
-    EXPECT_EQ(section(source, "// Output:", "", 3), run({commandOf(name)}).out);
+    const InSource& experiment = GetParam();
+    if (const auto why = leftOut(experiment.target)) {
+        GTEST_SKIP() << experiment.target << " is not built here: " << *why;
+    }
+    const std::string source = readFile(sourcePath(experiment.source));
+    EXPECT_EQ(section(source, "// Output:", "", 3), run({commandOf(experiment.target)}).out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Experiments, SourceComment,
-                         testing::Values("function_local_static", "function_local_static_retried",
-                                         "temporary", "exception_caught",
-                                         "exception_in_static_initialization"));
+INSTANTIATE_TEST_SUITE_P(Experiments, SourceComment, testing::ValuesIn(outputsInSource),
+                         [](const testing::TestParamInfo<InSource>& param) {
+                             return std::string(param.param.target);
+                         });
 
 }  // namespace

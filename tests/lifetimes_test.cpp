@@ -263,10 +263,10 @@ TEST_P(WriteCalls, OnePerFlushedLine) {
     if (const auto reason = untestable(checksFor(GetParam(), "write-calls"))) {
         GTEST_SKIP() << *reason;
     }
-    const std::string strace = tool("LIFETIMES_STRACE");
-    if (strace.empty()) {
-        GTEST_SKIP() << "strace is not installed";
+    if (const auto reason = missingTool("LIFETIMES_STRACE", "strace", "strace")) {
+        GTEST_SKIP() << *reason;
     }
+    const std::string strace = tool("LIFETIMES_STRACE");
     if (run({{strace, "-o", "/dev/null", "/bin/true"}}).ending != exitedWith(0)) {
         GTEST_SKIP() << "strace cannot trace here";
     }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 // The value of a variable that ctest sets for every test; `orEmpty` where the
@@ -38,6 +40,7 @@ bool isCheck(const std::string& name) {
 struct Platform {
     std::string lineEnd = "LF";
     std::map<std::string, std::string> untestable;
+    bool sanitized = false;
 };
 
 Platform readPlatform() {
@@ -58,6 +61,8 @@ Platform readPlatform() {
             platform.lineEnd = name;
         } else if (key == "untestable") {
             platform.untestable[name] = rest;
+        } else if (key == "sanitized") {
+            platform.sanitized = true;
         }
     }
     if (platform.lineEnd != "LF" && platform.lineEnd != "CRLF") {
@@ -90,6 +95,22 @@ bool hasCommand(const std::string& target) {
     return static_cast<bool>(std::ifstream(commandFile(target)));
 }
 
+std::optional<std::string> leftOut(const std::string& target) {
+    const std::string path = commandFile("left-out.txt");
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("the tested build has no " + path);
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(target + " ", 0) == 0) {
+            return line.substr(target.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+bool sanitized() { return readPlatform().sanitized; }
+
 std::string lineEnd() { return readPlatform().lineEnd == "CRLF" ? "\r\n" : "\n"; }
 
 std::optional<std::string> untestable(const std::vector<std::string>& checks) {
@@ -111,3 +132,16 @@ std::string sourcePath(const std::string& path) {
 }
 
 std::string tool(const char* variable) { return fromEnvironment(variable, true); }
+
+std::optional<std::string> missingTool(const char* variable, const std::string& name,
+                                       const std::string& package) {
+    const std::string path = tool(variable);
+    const std::string install = " (Debian package " + package + ")";
+    if (path.empty()) {
+        return name + " was not found when the tests were configured" + install;
+    }
+    if (access(path.c_str(), X_OK) != 0) {
+        return name + " is no longer at " + path + ", where configure found it" + install;
+    }
+    return std::nullopt;
+}

@@ -17,6 +17,15 @@ std::vector<std::string> commandOf(const std::string& target);
 // Whether the tested build has `target`.
 bool hasCommand(const std::string& target);
 
+// Why the tested build left the experiment `target` out (its toolchain lacks
+// what it needs, or its standard is older than the one it needs); nothing
+// where it built it.
+std::optional<std::string> leftOut(const std::string& target);
+
+// Whether the tested build has the sanitizers, whose leak check ends a
+// program that leaks with a report.
+bool sanitized();
+
 // The end of a line of text on the tested platform: "\n" or "\r\n".
 std::string lineEnd();
 
@@ -32,5 +41,11 @@ std::string sourcePath(const std::string& path);
 // The full path of a tool (LIFETIMES_STRACE, LIFETIMES_VALGRIND, ...), or ""
 // where it was not found.
 std::string tool(const char* variable);
+
+// Why the tool that `variable` names cannot run, naming it and its Debian
+// package: it was not found when the tests were configured, or it has gone
+// from where it was found since; nothing where it can run.
+std::optional<std::string> missingTool(const char* variable, const std::string& name,
+                                       const std::string& package);
 
 #endif

@@ -1,19 +1,21 @@
 // Puts the page together in the build's web/ folder: its own files, the WASI
 // shim, the sources it shows, the programs each toolchain built, and a trace
 // of each run from the tracer, checked against the run of the WASI build
-// under node, and the tracer's drawing of its timeline.
-// Usage: node assemble.mjs --source DIR --out DIR --shim DIR
+// under node; the READMEs as pages, and the table of reasons with the
+// headings its links open. What a run writes to standard error is kept
+// beside its trace, not printed.
+// Usage: node assemble.mjs --source DIR --out DIR --runs FILE --shim DIR
 //        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join, posix } from 'node:path';
+import { basename, dirname, join, posix } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { programFiles } from './program_files.js';
 import { headingsOf, readmePage } from './readme.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const names = ['source', 'out', 'shim', 'wasm32-wasi', 'wasm32-emscripten', 'traced'];
+const names = ['source', 'out', 'runs', 'shim', 'wasm32-wasi', 'wasm32-emscripten', 'traced'];
 const { values: dirs } = parseArgs({
     options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
 });
@@ -23,7 +25,45 @@ for (const name of names) {
     }
 }
 
-const runs = JSON.parse(readFileSync(join(here, 'runs.json'), 'utf8'));
+// The README block that shows a run's output: named by the line before it,
+// or for an experiment by where its standard output goes, as
+// experiments/README.md writes the command.
+function shownBlock(program, run) {
+    const { output, ...rest } = run.page.shown;
+    if (output === undefined) {
+        return run.page.shown;
+    }
+    if (!(run.readme ?? []).includes(output)) {
+        throw new Error(`assemble.mjs: ${run.id}: the page shows a README block that its readme does not list: ${output}`);
+    }
+    const command = [`build/${program.program}`, ...run.args].join(' ');
+    const after = `$ ${command}${output === 'file' ? ' > out.txt; cat out.txt' : ''}`;
+    return { file: 'experiments/README.md', after, ...rest };
+}
+
+// The runs the page offers, from experiments/runs.json, each as the page reads
+// it: `program`, the path in each build folder; `sources`, the files it
+// shows; `shown`, the README block of its output; `traceDiffers`, why the
+// traced native run's lines are not all the page's run's;
+// `traceDiffersByLibrary`, that another C++ library would name other objects
+// (the trace is libc++'s, as the page's run); `nativeOnly` with the toolchain
+// `native`, a program that no WebAssembly build here can run (it starts
+// threads), whose run the page shows from the traced native run. Assembling
+// adds `standardError`, the file that holds what the traced run wrote to
+// standard error, where it wrote anything.
+const list = JSON.parse(readFileSync(dirs.runs, 'utf8'));
+const runs = list.programs.flatMap((program) => program.runs.filter((run) => run.page).map((run) => ({
+    id: run.id,
+    title: [basename(program.program), ...run.args].join(' '),
+    program: program.program,
+    args: run.args,
+    toolchain: run.page.nativeOnly ? 'native' : run.page.toolchain,
+    sources: [...program.sources, ...program.headers],
+    shown: shownBlock(program, run),
+    ...(run.page.traceDiffers === undefined ? {} : { traceDiffers: run.page.traceDiffers }),
+    ...(run.traceDiffersByLibrary ? { traceDiffersByLibrary: true } : {}),
+    ...(run.page.nativeOnly ? { nativeOnly: true } : {}),
+})));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
 // The page's own files: everything here but what assembles and tests it.
@@ -53,20 +93,30 @@ for (const run of runs) {
 const tracer = join(dirs.source, 'tools', 'trace');
 mkdirSync(join(dirs.out, 'traces'));
 for (const run of runs) {
-    const json = execFileSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
+    const traced = spawnSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
+    if (traced.status !== 0) {
+        throw new Error(`assemble.mjs: tools/trace failed on ${run.id}: ${traced.error ?? traced.stderr}`);
+    }
+    const json = traced.stdout;
+    // What the program wrote to standard error (an uncaught exception's
+    // message, say) is part of the run, and the page may show it.
+    if (traced.stderr !== '') {
+        run.standardError = `traces/${run.id}.stderr.txt`;
+        writeFileSync(join(dirs.out, run.standardError), traced.stderr);
+    }
     // The WASI builds run under node here too, and must write the traced
     // lines; the browser test checks the emscripten builds in the page.
-    if (run.toolchain === 'wasm32-wasi' && !run.traceDiffers && !run.nativeOnly) {
+    if (run.toolchain === 'wasm32-wasi' && !run.traceDiffers) {
         const runner = join(dirs.source, 'cmake', 'toolchains', 'wasi-run.mjs');
         const wasm = `${join(dirs['wasm32-wasi'], run.program)}.wasm`;
         const output = execFileSync(process.execPath, [runner, wasm, ...run.args], {
-            encoding: 'utf8', timeout: 60_000,
+            encoding: 'utf8', timeout: 60_000, stdio: ['ignore', 'pipe', 'pipe'],
         });
-        const traced = JSON.parse(json).lines.map((line) => `${line.text}\n`).join('');
-        if (output !== traced) {
-            throw new Error(`assemble.mjs: ${run.id} writes ${JSON.stringify(output)}, its trace ${JSON.stringify(traced)}`);
+        const lines = JSON.parse(json).lines.map((line) => `${line.text}\n`).join('');
+        if (output !== lines) {
+            throw new Error(`assemble.mjs: ${run.id} writes ${JSON.stringify(output)}, its trace ${JSON.stringify(lines)}`);
         }
     }
     writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);

@@ -16,7 +16,7 @@ const view = new RunView({
 
 function describeToolchain(entry) {
     if (entry.nativeOnly) {
-        return 'This program does not run in the page: it needs what WebAssembly here lacks. What the page shows is its traced native run.';
+        return 'This program starts threads, which neither WebAssembly build here has: what the page shows is its traced native run on Linux, built by clang 19 with libc++.';
     }
     return entry.toolchain === 'wasm32-wasi'
         ? 'This program is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.'
@@ -27,7 +27,9 @@ async function choose(id) {
     const entry = runs.find((each) => each.id === id) ?? runs[0];
     document.body.dataset.state = 'running';
     const trace = await fetchJson(`traces/${entry.id}.json`);
-    const result = entry.nativeOnly ? { ...resultOfTrace(trace), stderr: '' } : await run(entry);
+    const result = entry.nativeOnly
+        ? { ...resultOfTrace(trace), stderr: entry.standardError ? await (await fetch(entry.standardError)).text() : '' }
+        : await run(entry);
     await view.show({ result, trace, sources: entry.sources, differs: entry.traceDiffers ?? null });
     $('toolchain').textContent = describeToolchain(entry);
     $('difference').textContent = entry.traceDiffers

@@ -25,8 +25,13 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${lifetimes_node_path})
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sEXIT_RUNTIME=1")
 
-# Its loader fails under node 20's fetch, which it takes for a browser's.
-find_program(LIFETIMES_NODE node REQUIRED)
+# Its loader fails under the fetch of node 18 and later, which it takes for a
+# browser's; Debian's em++ itself runs under Debian 12's node 18.
+include(${CMAKE_CURRENT_LIST_DIR}/node.cmake)
+lifetimes_find_node(18 lifetimes_node_problem)
+if(lifetimes_node_problem)
+    message(FATAL_ERROR "wasm32-emscripten.cmake: ${lifetimes_node_problem}")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LIFETIMES_NODE} --no-experimental-fetch)
 
 # What the process-level tests cannot answer here. Emscripten's runtime takes

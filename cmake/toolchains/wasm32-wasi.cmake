@@ -17,7 +17,12 @@ set(CMAKE_CXX_FLAGS_INIT
     "-fno-exceptions -nostdinc++ -isystem /usr/lib/llvm-19/include/wasm32-wasi/c++/v1 -D_WASI_EMULATED_SIGNAL")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L/usr/lib/llvm-19/lib/wasm32-wasi -lwasi-emulated-signal")
 
-find_program(LIFETIMES_NODE node REQUIRED)
+# Node 18 is the oldest whose node:wasi runs wasi-run.mjs.
+include(${CMAKE_CURRENT_LIST_DIR}/node.cmake)
+lifetimes_find_node(18 lifetimes_node_problem)
+if(lifetimes_node_problem)
+    message(FATAL_ERROR "wasm32-wasi.cmake: ${lifetimes_node_problem}")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LIFETIMES_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs)
 
 # What the process-level tests cannot answer here. Each of the program's

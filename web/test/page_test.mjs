@@ -7,17 +7,21 @@
 // page as text, never as HTML. A screenshot of each run at each width is saved.
 // Usage: node page_test.mjs WEB_DIR NODE_MODULES SCREENSHOT_DIR
 // (environment: LIFETIMES_SOURCE_DIR, LIFETIMES_CHROMIUM). Exits 77, skipped,
-// where Chromium is missing.
+// where Chromium is missing, or node is older than playwright-core's 20.
 import { createServer } from 'node:http';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { extname, join, normalize, resolve } from 'node:path';
 
 const [webDir, nodeModules, screenshots] = process.argv.slice(2).map((path) => resolve(path));
 const sourceDir = process.env.LIFETIMES_SOURCE_DIR;
 const chromiumPath = process.env.LIFETIMES_CHROMIUM;
-if (!chromiumPath) {
-    console.log('skipped: Chromium was not found (Debian package chromium)');
+if (!chromiumPath || !existsSync(chromiumPath)) {
+    console.log(`skipped: Chromium was not found${chromiumPath ? ` at ${chromiumPath}` : ''} (Debian package chromium)`);
+    process.exit(77);
+}
+if (Number(process.versions.node.split('.')[0]) < 20) {
+    console.log(`skipped: playwright-core needs node 20 or later, and this is node ${process.versions.node} (Debian 13's nodejs, NodeSource's packages or https://nodejs.org)`);
     process.exit(77);
 }
 const require = createRequire(join(nodeModules, '/'));
