@@ -4,7 +4,8 @@
 // is served as plain files, the mode stays hidden. See HACKING.md, "The
 // playground".
 import { createEditor, lightLine, markDiagnostics } from './editor.js';
-import { offerSources, present } from './page.js';
+import { view } from './page.js';
+import { resultOfTrace } from './steps.js';
 
 const $ = (id) => document.getElementById(id);
 const TOKEN_KEY = 'lifetimes-playground-token';
@@ -178,7 +179,8 @@ function showDiagnostics(diagnostics) {
     }
 }
 
-// Lights, in the editor, the learner's line that the trace names.
+// Lights, in the editor, the learner's line that the trace names; the
+// editor scrolls it into view itself.
 function light(declared) {
     const [, file, line] = /^(.*):(\d+)$/.exec(declared ?? '') ?? [];
     state.editors.forEach((view, index) => {
@@ -189,26 +191,26 @@ function light(declared) {
         }
         lightLine(view, here ? Number(line) : null);
     });
+    return null;
 }
 
-// The answer as the page's renderer takes a run: its write calls, how it
-// ended, its standard error.
-function asRun(answer) {
-    const trace = answer.trace;
-    const writes = [];
-    for (const line of trace?.lines ?? []) {
-        writes[line.write - 1] = (writes[line.write - 1] ?? '') + `${line.text}\n`;
-    }
-    const ending = answer.limit && answer.limit !== 'output' ? { kind: 'limit', message: sentence(answer) }
-        : trace?.signal ? { kind: 'signal', signal: trace.signal }
-            : { kind: 'exit', status: trace?.exit ?? null };
-    return {
-        writes: trace ? writes.filter((w) => w !== undefined) : [answer.stdout].filter(Boolean),
-        ending, stderr: answer.stderr,
-    };
+// In this mode the page's run view lights declarations in the editor, not in
+// its source pane.
+const pageSource = view.source;
+const editorSource = { load: async () => {}, light };
+
+// A traced run, shown as the page shows its own.
+async function showRun(answer) {
+    await view.show({ result: resultOfTrace(answer.trace), trace: answer.trace,
+                      sources: state.files.map((file) => file.name) });
+    text($('toolchain'), `Your program, compiled by ${answer.compiler} in ${answer.standard}, ` +
+        'run and traced on this machine by tools/playground.');
+    text($('difference'), '');
+    text($('stderr'), answer.stderr);
 }
 
 let running = false;
+let shown = null;
 async function runProgram() {
     if (running) {
         return;
@@ -229,16 +231,12 @@ async function runProgram() {
             showDiagnostics([]);
             return;
         }
+        Object.assign(body, { compiler: $('compiler').value, standard: $('standard').value });
         text($('yours-status'), sentence(body));
         showDiagnostics(body.diagnostics);
         if (body.trace) {
-            offerSources(state.files);
-            const names = state.files.map((f) => f.name);
-            await present({
-                id: 'yours', title: 'Your program', sources: names, light,
-                about: `Your program, compiled by ${$('compiler').value} in ${$('standard').value}, ` +
-                    'run and traced on this machine by tools/playground.',
-            }, asRun(body), body.trace, null);
+            shown = body;
+            await showRun(body);
         }
     } finally {
         running = false;
@@ -247,13 +245,25 @@ async function runProgram() {
     }
 }
 
-function setMode(yours) {
-    document.body.dataset.mode = yours ? 'yours' : 'runs';
+// Switches between the project's programs and the learner's: back to the
+// project's, the program chosen there is shown again; to the learner's, the
+// last run of theirs.
+async function setMode(yours) {
+    document.body.dataset.program = yours ? 'yours' : 'project';
     $('mode-runs').setAttribute('aria-pressed', String(!yours));
     $('mode-yours').setAttribute('aria-pressed', String(yours));
     $('yours').hidden = !yours;
     $('source-panel').hidden = yours;
     $('run').disabled = yours;
+    view.source = yours ? editorSource : pageSource;
+    if (!yours) {
+        $('run').dispatchEvent(new Event('change'));
+    } else {
+        keep();
+        if (shown) {
+            await showRun(shown);
+        }
+    }
 }
 
 // Offered only where tools/playground serves the page: a plain file server

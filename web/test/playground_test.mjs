@@ -91,28 +91,37 @@ try {
     if (!status.startsWith('Compiled, run and traced')) {
         fail(`the run says "${status}"`);
     }
-    const lines = await page.$$eval('.output-line', (nodes) => nodes.map((node) => node.textContent));
-    const expected = ['ctor of 1\n', 'ctor of 2\n', 'ctor of 3\n', 'dtor of 3\n', 'dtor of 2\n', 'dtor of 1\n'];
+    // Step by step to the end: the lines, the declaration lit in the editor
+    // at each step that has an object, and the bars.
+    const sourceLines = PROGRAM.split('\n');
+    const objects = ['kept', 'main()::inMain', 'main()::once', 'main()::inMain', 'main()::once', 'kept'];
+    const lit = [];
+    mkdirSync(screenshots, { recursive: true });
+    await page.click('#first');
+    await page.waitForSelector('#stage[data-step="0"]');
+    for (let step = 0; !await page.isDisabled('#next'); step += 1) {
+        await page.click('#next');
+        await page.waitForSelector(`#stage[data-step="${step + 1}"]`);
+        const here = await page.$$eval('#editors .cm-lit', (nodes) => nodes.map((node) => node.textContent));
+        lit.push(...here);
+        if (here[0] === sourceLines[DECLARED['main()::once'] - 1] && lit.length === 3) {
+            await page.screenshot({ path: join(screenshots, 'your-program.png') });
+        }
+    }
+    const wanted = objects.map((object) => sourceLines[DECLARED[object] - 1]);
+    if (JSON.stringify(lit) !== JSON.stringify(wanted)) {
+        fail(`the steps light ${JSON.stringify(lit)}, not ${JSON.stringify(wanted)}`);
+    }
+    const lines = await page.$$eval('#output .output-line .text', (nodes) => nodes.map((node) => node.textContent));
+    const expected = ['ctor of 1', 'ctor of 2', 'ctor of 3', 'dtor of 3', 'dtor of 2', 'dtor of 1'];
     if (JSON.stringify(lines) !== JSON.stringify(expected)) {
         fail(`shows the lines ${JSON.stringify(lines)}, not ${JSON.stringify(expected)}`);
     }
-    const sourceLines = PROGRAM.split('\n');
-    const objects = ['kept', 'main()::inMain', 'main()::once', 'main()::inMain', 'main()::once', 'kept'];
-    for (const [index, object] of objects.entries()) {
-        await page.click('#next');
-        await page.waitForSelector(`body[data-step="${index + 1}"]`);
-        const lit = await page.$$eval('#editors .cm-lit', (nodes) => nodes.map((node) => node.textContent));
-        const wanted = [sourceLines[DECLARED[object] - 1]];
-        if (JSON.stringify(lit) !== JSON.stringify(wanted)) {
-            fail(`step ${index + 1} lights ${JSON.stringify(lit)}, not ${JSON.stringify(wanted)}`);
-        }
-    }
-    const bars = await page.$$eval('#timeline .bar', (nodes) => nodes.map((node) => node.dataset.object));
+    const bars = await page.$$eval('#timeline tbody tr', (rows) => rows.filter((row) => row.querySelector('td.bar'))
+        .map((row) => row.querySelector('.name').textContent));
     if (JSON.stringify(bars) !== JSON.stringify(objects.slice(0, 3))) {
         fail(`draws the bars ${JSON.stringify(bars)}, not ${JSON.stringify(objects.slice(0, 3))}`);
     }
-    mkdirSync(screenshots, { recursive: true });
-    await page.screenshot({ path: join(screenshots, 'your-program.png'), fullPage: true });
 
     // The address carries the program, never the token; opened in a tab
     // that has the token, it shows the program and runs nothing.
