@@ -163,7 +163,7 @@ function sentence(answer) {
     if (errors.length) {
         return `It did not compile: ${errors.length} error${errors.length > 1 ? 's' : ''}, marked at their lines.`;
     }
-    return answer.trace ? 'Compiled, run and traced: step through it below.'
+    return answer.trace ? 'Compiled, run and traced: step through it with Next or →.'
         : 'Compiled and run, but not traced: the tracer says why under Standard error.';
 }
 

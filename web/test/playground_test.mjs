@@ -97,7 +97,6 @@ try {
     const objects = ['kept', 'main()::inMain', 'main()::once', 'main()::inMain', 'main()::once', 'kept'];
     const lit = [];
     mkdirSync(screenshots, { recursive: true });
-    await page.click('#first');
     await page.waitForSelector('#stage[data-step="0"]');
     for (let step = 0; !await page.isDisabled('#next'); step += 1) {
         await page.click('#next');
