@@ -38,10 +38,6 @@ class InFile(str):
     __hash__ = str.__hash__
 
 
-def declared_by(where):
-    return InFile(where)
-
-
 def named(line):
     return (line["text"], line["object"], line["storage"], line["declared"], line["thread"])
 
@@ -55,6 +51,7 @@ class Names(unittest.TestCase):
         forever = source("reference_at_namespace_scope", r"^const A& forever")
         owned = source("made_by_the_library", r"auto owned = std::make_unique")
         vector = source("made_by_the_library", r"std::vector<A> v\(2\);")
+        at_exit = source("made_by_the_library", r"^std::unique_ptr<A> forever")
         in_lambda = source("scopes", r"static A inLambda;")
         each = source("scopes", r"^\s*A each;")
         new_box = source("scopes", r"new Box;")
@@ -91,10 +88,12 @@ class Names(unittest.TestCase):
             }),
             # what the library constructs, on the program's line that asked for it
             ("made_by_the_library", {
-                1: ("ctor of 1", "*main()::owned", "dynamic", owned, 1),
-                2: ("ctor of 2", "main()::v[0]", "dynamic", vector, 1),
-                3: ("ctor of 3", "main()::v[1]", "dynamic", vector, 1),
-                6: ("dtor of 1", "*main()::owned", "dynamic", owned, 1),
+                1: ("ctor of 1", "*forever", "dynamic", at_exit, 1),
+                2: ("ctor of 2", "*main()::owned", "dynamic", owned, 1),
+                3: ("ctor of 3", "main()::v[0]", "dynamic", vector, 1),
+                4: ("ctor of 4", "main()::v[1]", "dynamic", vector, 1),
+                7: ("dtor of 2", "*main()::owned", "dynamic", owned, 1),
+                8: ("dtor of 1", "*forever", "dynamic", at_exit, 1),
             }),
             # a lambda's static, recursion, the heap, a temporary kept by a reference
             ("scopes", {
@@ -118,10 +117,10 @@ class Names(unittest.TestCase):
                 1: ("ctor of 1", "main()::pair[0]", "automatic", pair, 1),
                 2: ("ctor of 2", "main()::pair[1]", "automatic", pair, 1),
                 3: ("ctor of 3", "main()::owned->inside", "dynamic", owned_box, 1),
-                4: ("ctor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
-                5: ("ctor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
-                6: ("dtor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
-                7: ("dtor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
+                4: ("ctor of 4", "main()::head->value", "dynamic", InFile(head), 1),
+                5: ("ctor of 5", "main()::head->next->value", "dynamic", InFile(second), 1),
+                6: ("dtor of 5", "main()::head->next->value", "dynamic", InFile(second), 1),
+                7: ("dtor of 4", "main()::head->value", "dynamic", InFile(head), 1),
                 8: ("ctor of 4", "Widget::run()::{lambda}::inMember", "static", in_member, 1),
                 9: ("dtor of 4", "main()::owned->inside", "dynamic", owned_box, 1),
                 10: ("dtor of 3", "main()::pair[1]", "automatic", pair, 1),
@@ -136,9 +135,9 @@ class Names(unittest.TestCase):
     def test_each_vector_element_keeps_its_name(self):
         # Which element the library destroys first is its own choice.
         lines = traced("made_by_the_library")["lines"]
-        made = {line["text"][len("ctor of "):]: line["object"] for line in lines[1:3]}
-        destroyed = {line["text"][len("dtor of "):]: line["object"] for line in lines[3:5]}
-        self.assertEqual(made, {"2": "main()::v[0]", "3": "main()::v[1]"})
+        made = {line["text"][len("ctor of "):]: line["object"] for line in lines[2:4]}
+        destroyed = {line["text"][len("dtor of "):]: line["object"] for line in lines[4:6]}
+        self.assertEqual(made, {"3": "main()::v[0]", "4": "main()::v[1]"})
         self.assertEqual(set(destroyed.values()), set(made.values()))
 
     def test_main_returns_in_a_program_that_starts_a_thread(self):

@@ -2,10 +2,11 @@
 
 trace(request) runs the program once and records, in a JSON file, what
 tools/trace needs to name the object behind every line: each construction and
-destruction of an A with the object's name, the position in the output where
-its constructor or destructor began and returned, where main was entered and
-returned, the size of the output after each write call, and how the process
-ended. The program's standard output goes to a file that gdb never writes to.
+destruction of an A with its thread and the names it was found by then
+(tracing/naming.py; document.py settles each object on one), the position in
+the output where its constructor or destructor began and returned, where main
+was entered and returned, the size of the output after each write call and
+the thread that made it, and how the process ended. The program's standard output goes to a file that gdb never writes to.
 """
 
 from __future__ import annotations
@@ -171,25 +172,33 @@ class Recorder:
         address = int(this)
         event = {"event": event_kind, "address": address, "thread": gdb.selected_thread().num,
                  "began": self.position(), "returned": None}
-        # The object's name is looked for in the program's own callers, and
-        # at its destruction in the files its construction ran in too, whose
-        # references and pointers may hold it by then though no caller is
-        # left (at exit), and through pointers to its complete object.
-        type_ = this.type.target().strip_typedefs().unqualified()
-        caller = frame.older()
-        if event_kind == "construct":
-            event["made"], whole = naming.made_at(frame, this)
-            files = naming.files_of(list(naming.own_frames(caller)))
-            event["found"] = naming.find(caller, files, address, type_, None)
-            self.constructions[address] = (files, whole)
-        else:
-            files, whole = self.constructions.pop(address, ([], None))
-            # A destructor of the object that holds it shows more of it than
-            # its construction did where that was an aggregate's (new Node{}).
-            around, steps, _ = naming.complete(frame, this)
-            event["found"] = naming.find(caller, files, address, type_, around if steps else whole)
+        self.name(event, frame, this)
         self.events.append(event)
         Return.on(frame, lambda: event.update(returned=self.position()))
+
+    def name(self, event: dict, frame: gdb.Frame, this: gdb.Value) -> None:
+        """Adds to `event` the names that its object is found by now. The
+        name is looked for in the program's own callers, and at a
+        destruction in the files its construction ran in too, whose
+        references and pointers may hold the object by then though no caller
+        is left (at exit), and through pointers to its complete object."""
+        address, caller = int(this), frame.older()
+        type_ = this.type.target().strip_typedefs().unqualified()
+        try:
+            if event["event"] == "construct":
+                event["made"], whole = naming.made_at(frame, this)
+                files = naming.files_of(list(naming.own_frames(caller)))
+                event["found"] = naming.find(caller, files, address, type_, None)
+                self.constructions[address] = (files, whole)
+            else:
+                files, whole = self.constructions.pop(address, ([], None))
+                # A destructor of the object that holds it shows more of it than
+                # its construction did where that was an aggregate's (new Node{}).
+                around, steps, _ = naming.complete(frame, this)
+                event["found"] = naming.find(caller, files, address, type_,
+                                             around if steps else whole)
+        except gdb.error:
+            event["found"] = None  # gdb could not read what the name needs: only it is lost
 
     def on_main(self) -> None:
         kept = kept_in_registers(gdb.selected_frame())

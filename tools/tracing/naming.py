@@ -221,30 +221,46 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
 
 def handle(caller: gdb.Frame, seen: list[Variable], address: int, type_: gdb.Type,
            whole: Whole) -> Optional[dict]:
-    """At a destruction that the library runs from a member function called
-    on a variable of the program that holds a pointer to the complete object's
+    """At a destruction that the library runs from a member function of a
+    variable of the program that holds a pointer to the complete object's
     type, that variable as a handle: libc++'s ~unique_ptr lets go of its
     pointer before it deletes the object."""
-    while caller is not None and caller.older() is not None:
-        if not is_own(caller.find_sal().symtab) and is_own(caller.older().find_sal().symtab):
-            break
-        caller = caller.older()
-    else:
-        return None
     try:
-        this = caller.read_var("this")
+        complete_object = gdb.Value(whole[0]).cast(whole[1].pointer()).dereference()
+        inside = part_at(complete_object, address, type_)
+    except gdb.error:
+        return None
+    # The library's frames from the destructor out to the program's first
+    # frame that is not the destructor of an object enclosing this one.
+    while caller is not None and inside is not None:
+        if is_own(caller.find_sal().symtab):
+            if enclosing(caller, address, type_) is None:
+                return None
+        else:
+            found = owned_by(caller, seen, whole)
+            if found is not None:
+                return found[0].found(found[1] + [("deref",)] + inside, "dynamic")
+        caller = caller.older()
+    return None
+
+
+def owned_by(frame: gdb.Frame, seen: list[Variable], whole: Whole) -> Optional[tuple[Variable, Steps]]:
+    """The variable, and the steps into it, whose member function `frame`
+    runs, where that object holds a pointer to the type of `whole`."""
+    try:
+        this = frame.read_var("this")
         owner = this.dereference()
         pointed = [pointer.type.strip_typedefs().target().strip_typedefs().unqualified()
                    for _, pointer, _ in pointers_in(owner)]
-        inside = part_at(gdb.Value(whole[0]).cast(whole[1].pointer()).dereference(), address, type_)
     except (ValueError, gdb.error):
         return None
-    if whole[1] not in pointed or inside is None:
+    if whole[1] not in pointed:
         return None
     for variable in seen:
-        steps = None if variable.is_reference else part_at(variable.value, int(this), owner.type.strip_typedefs().unqualified())
+        steps = None if variable.is_reference else \
+            part_at(variable.value, int(this), owner.type.strip_typedefs().unqualified())
         if steps is not None:
-            return variable.found(steps + [("deref",)] + inside, "dynamic")
+            return variable, steps
     return None
 
 
