@@ -38,10 +38,6 @@ class InFile(str):
     __hash__ = str.__hash__
 
 
-def declared_by(where):
-    return InFile(where)
-
-
 def named(line):
     return (line["text"], line["object"], line["storage"], line["declared"], line["thread"])
 
@@ -121,10 +117,10 @@ class Names(unittest.TestCase):
                 1: ("ctor of 1", "main()::pair[0]", "automatic", pair, 1),
                 2: ("ctor of 2", "main()::pair[1]", "automatic", pair, 1),
                 3: ("ctor of 3", "main()::owned->inside", "dynamic", owned_box, 1),
-                4: ("ctor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
-                5: ("ctor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
-                6: ("dtor of 5", "main()::head->next->value", "dynamic", declared_by(second), 1),
-                7: ("dtor of 4", "main()::head->value", "dynamic", declared_by(head), 1),
+                4: ("ctor of 4", "main()::head->value", "dynamic", InFile(head), 1),
+                5: ("ctor of 5", "main()::head->next->value", "dynamic", InFile(second), 1),
+                6: ("dtor of 5", "main()::head->next->value", "dynamic", InFile(second), 1),
+                7: ("dtor of 4", "main()::head->value", "dynamic", InFile(head), 1),
                 8: ("ctor of 4", "Widget::run()::{lambda}::inMember", "static", in_member, 1),
                 9: ("dtor of 4", "main()::owned->inside", "dynamic", owned_box, 1),
                 10: ("dtor of 3", "main()::pair[1]", "automatic", pair, 1),

@@ -18,8 +18,10 @@ Whole = tuple[int, gdb.Type]  # a complete object's address and type
 # How many pointers a name may follow from a variable: enough for a pointer
 # to a struct holding a pointer, bounded so that a search always ends.
 POINTER_HOPS = 3
-# Arrays of pointers are searched up to this many elements.
+# Arrays of pointers are searched up to this many elements, and a search
+# from one variable follows at most this many pointers.
 ARRAY_LIMIT = 64
+POINTERS_FOLLOWED = 256
 COMPOUND = (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
 
 
@@ -127,14 +129,16 @@ def blocks_of(pointers: list[tuple[Steps, gdb.Value, bool]]) -> Iterator[tuple[S
 
 
 def reach(value: gdb.Value, address: int, type_: gdb.Type, whole: Optional[Whole],
-          hops: int = POINTER_HOPS) -> Optional[Steps]:
+          hops: int = POINTER_HOPS, budget: Optional[list[int]] = None) -> Optional[Steps]:
     """The steps from `value` to the object at `address` through the
     pointers it holds, up to `hops` of them: an element of a block that a
     library object points to, or a part of the complete object `whole` that a
     pointer points to (a pointer to the same address of another type is one
     left dangling by an object that lived there before; with no `whole`, as
     while the object is constructed and no pointer can have been given it
-    yet, only blocks count)."""
+    yet, only blocks count). `budget` counts down the pointers it may still
+    follow, shared by the whole search."""
+    budget = [POINTERS_FOLLOWED] if budget is None else budget
     for steps, group in blocks_of(list(pointers_in(value))):
         try:
             target = group[0].type.strip_typedefs().target().strip_typedefs()
@@ -148,14 +152,15 @@ def reach(value: gdb.Value, address: int, type_: gdb.Type, whole: Optional[Whole
                     if found is not None:
                         return join(steps + [("index", index)], found)
                 continue
-            if first == 0:
+            if first == 0 or budget[0] == 0:
                 continue
+            budget[0] -= 1
             pointee = group[0].dereference()
             found = None
             if whole is not None and (first, target.unqualified()) == whole:
                 found = part_at(pointee, address, type_)
             if found is None and hops > 1:
-                found = reach(pointee, address, type_, whole, hops - 1)
+                found = reach(pointee, address, type_, whole, hops - 1, budget)
             if found is not None:
                 return steps + [("deref",)] + found
         except gdb.error:

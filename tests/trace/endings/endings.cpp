@@ -3,10 +3,10 @@
 // arguments it writes back, one to a line, to show they arrived word for word.
 #include "lifetimes.hpp"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 std::int32_t A::count = 0;
 

@@ -4,6 +4,4 @@
 
 std::int32_t A::count = 0;
 
-int main() {
-    new A;
-}
+int main() { new A; }

@@ -6,6 +6,4 @@ std::int32_t A::count = 0;
 
 const A& forever = A{};
 
-int main() {
-    A inMain;
-}
+int main() { A inMain; }

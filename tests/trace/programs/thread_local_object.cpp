@@ -8,9 +8,7 @@ std::int32_t A::count = 0;
 
 thread_local A perThread;
 
-void use() {
-    static_cast<void>(&perThread);
-}
+void use() { static_cast<void>(&perThread); }
 
 int main() {
     std::thread worker(use);
