@@ -8,7 +8,7 @@ const $ = (id) => document.getElementById(id);
 const fetchJson = async (url) => (await fetch(url)).json();
 const [runs, reasons] = await Promise.all([fetchJson('runs.json'), fetchJson('why.json')]);
 
-const view = new RunView({
+export const view = new RunView({
     stage: $('stage'), step: $('step'), predict: $('predict'), score: $('score'),
     output: $('output'), source: $('source'), files: $('source-files'), timeline: $('timeline'),
     first: $('first'), previous: $('previous'), next: $('next'), last: $('last'),
@@ -72,9 +72,12 @@ document.addEventListener('keydown', (event) => {
 
 // The run the address names, or the first where it names none.
 const runOfHash = () => (runs.some((each) => each.id === location.hash.slice(1)) ? location.hash.slice(1) : runs[0].id);
+// An address that holds a learner's program is the mode "Your program"'s.
 window.addEventListener('hashchange', () => {
-    select.value = runOfHash();
-    choose(select.value);
+    if (!location.hash.startsWith('#program=')) {
+        select.value = runOfHash();
+        choose(select.value);
+    }
 });
 select.value = runOfHash();
 document.body.dataset.mode = 'explore';

@@ -113,10 +113,15 @@ async function openPage(viewport, hash, fail) {
     // show each step as it stands, not half-way through a fade.
     const page = await browser.newPage({ viewport, reducedMotion: 'reduce' });
     page.setDefaultTimeout(deadline);
-    page.on('console', (message) => message.type() === 'error' && fail(`console: ${message.text()}`));
+    // Served as plain files, the page asks for the playground's compilers
+    // and takes the 404 as its answer: the mode "Your program" stays hidden.
+    const asksPlayground = (message) => message.location().url.endsWith('/api/compilers');
+    page.on('console', (message) => message.type() === 'error' && !asksPlayground(message)
+        && fail(`console: ${message.text()}`));
     page.on('pageerror', (error) => fail(`page error: ${error.message}`));
     await page.goto(`${base}#${hash}`);
     await page.waitForSelector('body[data-state=ready]');
+    await page.waitForSelector('body[data-playground=absent] #modes[hidden]', { state: 'attached' });
     return page;
 }
 
