@@ -22,6 +22,9 @@ export function isNeverDestroyed(object, model, current) {
 // whether the run ended with it alive.
 export function describeObject(object, model, current, { short = false } = {}) {
     const parts = [object.storage ?? 'storage unknown'];
+    if (Number.isInteger(object.thread) && threads(model) > 1) {
+        parts.push(`made in thread ${object.thread}`);
+    }
     if (object.keptBy) {
         parts.push(`kept alive by the reference ${object.keptBy}`);
     } else if (object.storage === 'temporary' && !short) {
@@ -37,8 +40,8 @@ export function describeObject(object, model, current, { short = false } = {}) {
 }
 
 // How many threads wrote or made the run's lines, as far as the trace says.
-function threads(model) {
-    return new Set(model.steps.map((step) => step.thread).filter((thread) => thread !== null)).size;
+export function threads(model) {
+    return new Set(model.steps.map((step) => step.thread).filter(Number.isInteger)).size;
 }
 
 // The facts of a step, sentence by sentence: what line, what object, the count.
@@ -74,7 +77,7 @@ export function describeStep(step, model) {
     } else if (step.kind === 'line' && !step.untraced) {
         sentences.push('A line the program writes itself, not an object\'s.');
     }
-    if (step.thread !== null && step.thread !== undefined && threads(model) > 1) {
+    if (Number.isInteger(step.thread) && threads(model) > 1) {
         sentences.push(`On thread ${step.thread}${step.thread === 1 ? ', the main thread' : ''}.`);
     }
     if (step.kind === 'line' || step.kind === 'silent') {

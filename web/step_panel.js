@@ -11,7 +11,7 @@ export function whyParagraph(reason) {
 }
 
 // `verdicts`, where the step was predicted: the paragraphs that say how.
-export function renderStep(panel, { step, model, reason, differs, verdicts = [] }) {
+export function renderStep(panel, { step, model, reasons, differs, verdicts = [] }) {
     const [first, ...rest] = describeStep(step, model);
     const head = step.kind === 'line'
         ? element('p', {}, `Line ${step.line} of ${model.lines.length}: `, element('span', { class: 'text' }, step.text))
@@ -25,6 +25,6 @@ export function renderStep(panel, { step, model, reason, differs, verdicts = [] 
         step.kind === 'end' && !model.complete
             ? element('p', { class: 'untraced' }, `The traced native run, by contrast, ${describeEnding(step.traced)}: ${differs}.`)
             : null,
-        whyParagraph(reason)].filter((node) => node !== null));
+        ...reasons.map(whyParagraph)].filter((node) => node !== null));
     panel.dataset.kind = step.kind;
 }

@@ -52,6 +52,15 @@ export function scopeOf(object) {
     return object.name.includes('()') || object.name.startsWith('*') ? 'block' : 'namespace';
 }
 
+// Whether an object is a member or an element of another, as its name says:
+// "main()::pair.left", "(new Box at line 12)->inside", "main()::row[2]".
+export function partOf(name) {
+    if (/\[\d+\]$/.test(name ?? '')) {
+        return 'element';
+    }
+    return /(\.|->)[A-Za-z_]\w*$/.test(name ?? '') ? 'member' : null;
+}
+
 // The value of A::count after a line: a constructor prints the new count, a
 // destructor the count before it takes its object off.
 function countAfter(text, before) {
@@ -100,7 +109,7 @@ export function stepsOf(result, trace) {
         if (entry.event === 'construct') {
             const object = { id: objects.length, name: entry.object, storage: entry.storage,
                              declared: entry.declared, constructed: step, destroyed: null,
-                             keptBy: keptBy(entry.object) };
+                             thread: entry.thread ?? null, keptBy: keptBy(entry.object) };
             objects.push(object);
             open.set(entry.object, [...(open.get(entry.object) ?? []), object]);
             return object;

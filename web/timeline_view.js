@@ -85,7 +85,7 @@ export class TimelineView {
             element('thead', {}, element('tr', {},
                 element('th', { scope: 'col' }, 'line'),
                 model.steps.map((each) => heading(each, current)))),
-            element('tbody', {}, shown.map((object) => element('tr', {},
+            element('tbody', {}, shown.map((object) => element('tr', { 'data-object': object.id },
                 element('th', { scope: 'row', title: describeObject(object, model, current) },
                     element('span', { class: 'name' }, object.name),
                     element('span', { class: 'kind' }, ` ${describeObject(object, model, current, { short: true })}`)),

@@ -3,7 +3,7 @@
 // It takes any run's result and trace, a learner's program's too.
 import { reveal } from './dom.js';
 import { stepsOf } from './steps.js';
-import { keysOf, reasonFor } from './why.js';
+import { keysOf, neverReason, reasonFor } from './why.js';
 import { renderStep } from './step_panel.js';
 import { OutputView } from './output_view.js';
 import { SourceView } from './source_view.js';
@@ -15,7 +15,7 @@ export class RunView {
     // `readSource(path)`: a source file's text.
     constructor(panels, { reasons, readSource }) {
         this.panels = panels;
-        this.reasons = reasons;
+        this.table = reasons;
         this.output = new OutputView(panels.output);
         this.source = new SourceView({ pane: panels.source, files: panels.files }, readSource);
         this.timeline = new TimelineView(panels.timeline);
@@ -67,9 +67,20 @@ export class RunView {
         return this.queue;
     }
 
-    reason(step) {
-        const reason = reasonFor(this.reasons, keysOf(step, this.model));
-        return { ...reason, href: reason.href ?? reason.see, title: reason.title ?? reason.see };
+    // Why a step happened; at the end, why each object left alive was
+    // never destroyed, one reason for each storage duration.
+    reasons(step) {
+        const linked = (reason) => ({ ...reason, href: reason.href ?? reason.see, title: reason.title ?? reason.see });
+        const reasons = [reasonFor(this.table, keysOf(step, this.model))];
+        if (step.kind === 'end' && this.model.complete) {
+            for (const object of this.model.objects.filter((each) => each.destroyed === null)) {
+                const never = neverReason(this.table, object);
+                if (never && !reasons.includes(never)) {
+                    reasons.push(never);
+                }
+            }
+        }
+        return reasons.map(linked);
     }
 
     async showStep(to, { scroll = true, verdicts = [] } = {}) {
@@ -86,7 +97,7 @@ export class RunView {
         panels.predict.hidden = true;
         this.pending = false;
         const step = model.steps[index];
-        renderStep(panels.step, { step, model, reason: this.reason(step), differs: this.differs, verdicts });
+        renderStep(panels.step, { step, model, reasons: this.reasons(step), differs: this.differs, verdicts });
         this.current = {
             line: this.output.show(step),
             lit: this.source.light(model.objects[step.object]?.declared ?? null),
@@ -113,7 +124,14 @@ export class RunView {
                 reveal(target, pane);
             }
         }
-        reveal(column, timeline, timeline.querySelector('thead th').getBoundingClientRect().width);
+        const inset = timeline.querySelector('thead th').getBoundingClientRect().width;
+        reveal(column, timeline, inset);
+        // The bar of the step's object, below the header that sticks.
+        const object = this.model.steps[this.index].object;
+        const cell = timeline.querySelector(`tr[data-object="${object}"] td.current`);
+        if (cell) {
+            reveal(cell, timeline, inset);
+        }
     }
 
     // Asks the next step's questions where it has any and has not been

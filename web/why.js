@@ -1,6 +1,6 @@
 // Which sentence of the table of reasons (experiments/why.json) says why a
 // step happened: the first entry whose `when` the step's keys all match.
-import { scopeOf } from './steps.js';
+import { partOf, scopeOf } from './steps.js';
 
 // What the table keys a step by: the event, and for an object its storage
 // duration, where it was declared and when it happened; for the end, how
@@ -21,7 +21,13 @@ export function keysOf(step, model) {
     if (!object) {
         return { event: step.event === 'other' ? 'other' : step.event, phase: step.phase };
     }
-    return { event: step.event, storage: object.storage, scope: scopeOf(object), phase: step.phase };
+    return { event: step.event, storage: object.storage, scope: scopeOf(object), part: partOf(object.name),
+             phase: step.phase };
+}
+
+// Why an object the run ended with was never destroyed, where the table says.
+export function neverReason(table, object) {
+    return table.reasons.find((reason) => reason.when.event === 'never' && reason.when.storage === object.storage) ?? null;
 }
 
 const matches = (wanted, value) => (Array.isArray(wanted) ? wanted.includes(value) : wanted === value);

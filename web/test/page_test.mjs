@@ -109,7 +109,9 @@ async function axeViolations(page) {
 }
 
 async function openPage(viewport, hash, fail) {
-    const page = await browser.newPage({ viewport });
+    // Without motion, as a reader who asks for none sees it: the screenshots
+    // show each step as it stands, not half-way through a fade.
+    const page = await browser.newPage({ viewport, reducedMotion: 'reduce' });
     page.setDefaultTimeout(deadline);
     // Served as plain files, the page asks for the playground's compilers
     // and takes the 404 as its answer: the mode "Your program" stays hidden.
@@ -341,7 +343,8 @@ for (const viewport of widths) {
         fail(`made elements of it: ${made.join(' ')}`);
     }
     for (const words of ['<b>first</b>', 'one()::<i>kept</i> (temporary)', 'kept alive by the reference one()::<i>kept</i>',
-                         '<img src=x onerror="document.title=1">', 'Never destroyed: new A at line 3 (dynamic)', 'On thread 2']) {
+                         '<img src=x onerror="document.title=1">', 'Never destroyed: new A at line 3 (dynamic)', 'so it leaked',
+                         'On thread 2']) {
         if (!text.includes(words)) {
             fail(`does not show "${words}"`);
         }

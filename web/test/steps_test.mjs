@@ -9,7 +9,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { resultOfTrace, stepsOf } from '../steps.js';
-import { keysOf, reasonFor } from '../why.js';
+import { keysOf, neverReason, reasonFor } from '../why.js';
 import { questionFor, lineIsRight, objectIsRight } from '../predict.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -77,7 +77,7 @@ const cases = [
         steps: [['start', null, null], ['main-entered', null, null], ['line', 1, 'main()::kept (temporary)'],
                 ['line', 2, 'new A at line 4'], ['silent', null, 'main()::kept (temporary)'], ['main-returned', null, null], ['end', null, null]],
         complete: true, counts: [0, 0, 1, 2, 2, 2, 2],
-        reasons: ['start', 'main-entered', 'construct automatic reference', 'fallback', 'destruct automatic reference', 'main-returned', 'end returned'],
+        reasons: ['start', 'main-entered', 'construct automatic reference', 'construct dynamic', 'destruct automatic reference', 'main-returned', 'end returned'],
         kept: 'main()::kept', never: ['new A at line 4'],
     },
 ];
@@ -88,6 +88,7 @@ const entry = {
     'construct static namespace': { event: 'construct', storage: 'static', scope: 'namespace' },
     'construct static block': { event: 'construct', storage: 'static', scope: 'block' },
     'construct automatic': { event: 'construct', storage: 'automatic' },
+    'construct dynamic': { event: 'construct', storage: 'dynamic' },
     'construct automatic reference': { event: 'construct', storage: 'automatic', scope: 'reference' },
     'destruct automatic': { event: 'destruct', storage: 'automatic' },
     'destruct automatic reference': { event: 'destruct', storage: 'automatic', scope: 'reference' },
@@ -112,7 +113,9 @@ for (const each of cases) {
             assert.equal(model.objects[0].keptBy, each.kept);
         }
         if (each.never) {
-            assert.deepEqual(model.objects.filter((object) => object.destroyed === null).map((object) => object.name), each.never);
+            const left = model.objects.filter((object) => object.destroyed === null);
+            assert.deepEqual(left.map((object) => object.name), each.never);
+            assert.ok(left.every((object) => neverReason(reasons, object)), 'each says why it was never destroyed');
         }
     });
 }
