@@ -50,7 +50,7 @@ export function createEditor(parent, text, { run, changed, label }) {
             extensions: [
                 Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { run(); return true; } }])),
                 basicSetup, cpp(), syntaxHighlighting(colours), lintGutter(), litLine,
-                EditorView.contentAttributes.of({ 'aria-label': label }),
+                EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' }),
                 EditorView.updateListener.of((update) => update.docChanged && changed()),
             ],
         }),
