@@ -30,6 +30,10 @@ enum class Seen {
     // Namespace-scope objects of several files are initialized in the order
     // the files are linked in: the GNU linker on Linux.
     WithLinuxLinkers,
+    // A thread_local variable is initialized when its thread first uses one
+    // of its file's, not as the thread starts: g++ and clang++ with the
+    // Itanium C++ ABI.
+    WithItaniumAbi,
 };
 
 bool seenHere(Seen seen) {
@@ -57,6 +61,8 @@ bool seenHere(Seen seen) {
         return glibc && itanium;
     case Seen::WithLinuxLinkers:
         return onLinux;
+    case Seen::WithItaniumAbi:
+        return itanium;
     }
     return false;
 }
@@ -73,6 +79,9 @@ Seen seenFrom(const std::string& name) {
     }
     if (name == "linux-linkers") {
         return Seen::WithLinuxLinkers;
+    }
+    if (name == "itanium") {
+        return Seen::WithItaniumAbi;
     }
     throw std::invalid_argument("experiments/runs.json: no such kind of toolchain: " + name);
 }
@@ -120,9 +129,9 @@ std::vector<Shown> shownRuns() {
 }
 
 // How the sanitizers' leak check ends a program that leaks `objects` objects
-// of A, each of one byte, and nothing else: with its own exit status and a
-// report that sums them up.
-const Ending leakCheckEnding = exitedWith(23);
+// of A, each of one byte, and nothing else: with AddressSanitizer's exit
+// status for an error, and a report that sums them up.
+const Ending leakCheckEnding = exitedWith(1);
 std::string leakSummary(int objects) {
     return "SUMMARY: AddressSanitizer: " + std::to_string(objects) + " byte(s) leaked in " +
            std::to_string(objects) + " allocation(s).";

@@ -41,7 +41,11 @@ function shownBlock(program, run) {
 // The runs the page offers, from experiments/runs.json, each as the page reads
 // it: `program`, the path in each build folder; `sources`, the files it
 // shows; `shown`, the README block of its output; `traceDiffers`, why the
-// traced native run's lines are not all the page's run's. Assembling adds
+// traced native run's lines are not all the page's run's;
+// `traceDiffersByLibrary`, that another C++ library would name other objects
+// (the trace is libc++'s, as the page's run); `nativeOnly` with the toolchain
+// `native`, a program that no WebAssembly build here can run (it starts
+// threads), whose run the page shows from the traced native run. Assembling adds
 // `traced` where it has a trace, and `standardError`, the file that holds
 // what the traced run wrote to standard error, where it wrote anything.
 const list = JSON.parse(readFileSync(dirs.runs, 'utf8'));
@@ -50,10 +54,12 @@ const runs = list.programs.flatMap((program) => program.runs.filter((run) => run
     title: [basename(program.program), ...run.args].join(' '),
     program: program.program,
     args: run.args,
-    toolchain: run.page.toolchain,
+    toolchain: run.page.nativeOnly ? 'native' : run.page.toolchain,
     sources: [...program.sources, ...program.headers],
     shown: shownBlock(program, run),
     ...(run.page.traceDiffers === undefined ? {} : { traceDiffers: run.page.traceDiffers }),
+    ...(run.traceDiffersByLibrary ? { traceDiffersByLibrary: true } : {}),
+    ...(run.page.nativeOnly ? { nativeOnly: true } : {}),
 })));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
@@ -69,6 +75,9 @@ const copy = (from, to) => {
 for (const run of runs) {
     for (const source of run.sources) {
         copy(join(dirs.source, source), join(dirs.out, 'source', source));
+    }
+    if (run.nativeOnly) {
+        continue;
     }
     const built = join(dirs[run.toolchain], run.program);
     const shipped = join(dirs.out, 'programs', run.toolchain, run.program);
@@ -115,6 +124,20 @@ for (const run of runs) {
     }
     const trace = join(dirs.out, 'traces', `${run.id}.json`);
     writeFileSync(trace, json);
+    // A native-only run, as run.js reads it: the traced run's write calls,
+    // its standard error and its ending.
+    if (run.nativeOnly) {
+        const document = JSON.parse(json);
+        const writes = [];
+        for (const line of document.lines) {
+            writes[line.write - 1] = (writes[line.write - 1] ?? '') + `${line.text}\n`;
+        }
+        const ending = document.exit === null ? { kind: 'signal', message: document.signal }
+            : { kind: 'exit', status: document.exit };
+        mkdirSync(join(dirs.out, 'programs', 'native'), { recursive: true });
+        writeFileSync(join(dirs.out, 'programs', 'native', `${run.id}.json`),
+                      JSON.stringify({ writes, stderr: traced.stderr, ending }));
+    }
     // The tracer's own drawing of it, which the page uncovers step by step.
     writeFileSync(join(dirs.out, 'traces', `${run.id}.svg`),
                   execFileSync(join(dirs.source, 'tools', 'timeline'), ['--svg', trace], { encoding: 'utf8' }));

@@ -226,9 +226,11 @@ async function choose(id) {
         return button;
     }));
     await showSource(entry.sources[0]);
-    const toolchain = entry.toolchain === 'wasm32-wasi'
-        ? 'This program is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.'
-        : 'This program throws, so it is built by emscripten with -fexceptions and -sEXIT_RUNTIME=1, and runs on emscripten\'s runtime.';
+    const toolchain = {
+        'wasm32-wasi': 'This program is built by clang 19 for WebAssembly with WASI (wasi-libc and libc++), and runs here through a WASI shim.',
+        'wasm32-emscripten': 'This program throws, so it is built by emscripten with -fexceptions and -sEXIT_RUNTIME=1, and runs on emscripten\'s runtime.',
+        native: 'This program starts threads, which neither WebAssembly build here has: what it shows is the traced native run on Linux, built by clang 19 with libc++.',
+    }[entry.toolchain];
     const agrees = known.length === lines.length && traced?.lines.length === lines.length;
     $('toolchain').textContent = toolchain + (traced === null
         ? ' There is no trace of this run.'

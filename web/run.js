@@ -128,7 +128,16 @@ async function runEmscripten(url, args) {
     });
 }
 
+// A program that no WebAssembly build here can run: the traced native run,
+// as assemble.mjs recorded it.
+async function runNative(entry) {
+    return (await fetch(`programs/native/${entry.id}.json`)).json();
+}
+
 export function run(entry) {
+    if (entry.toolchain === 'native') {
+        return runNative(entry);
+    }
     const url = `programs/${entry.toolchain}/${entry.program}${entry.toolchain === 'wasm32-wasi' ? '.wasm' : '.js'}`;
     return entry.toolchain === 'wasm32-wasi' ? runWasi(url, entry.args) : runEmscripten(`./${url}`, entry.args);
 }

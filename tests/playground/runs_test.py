@@ -57,7 +57,8 @@ class Runs(unittest.TestCase):
                 self.assertEqual(len(lines), 17)
                 self.assertEqual(lines[0], {"text": "ctor of 1", "event": "construct",
                                             "object": "first", "storage": "static",
-                                            "declared": "lifetimes.cpp:39", "write": 1})
+                                            "declared": "lifetimes.cpp:39", "thread": 1,
+                                            "write": 1})
                 self.assertEqual(lines[9]["object"], "main()::eighth")
                 self.assertEqual(answer["stdout"].splitlines()[8], "Es gibt jetzt 8 A-Objekte")
                 self.assertEqual(answer["trace"]["exit"], 0)

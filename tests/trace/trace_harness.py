@@ -22,18 +22,29 @@ def program(target):
     return str(DEBUG_BUILD / target if target == "lifetimes" else DEBUG_BUILD / "experiments" / target)
 
 
-def run(*command, stdin=None):
+def ending(name):
+    """The program of endings/`name`.cpp, built without optimisation."""
+    return str(Path(os.environ["LIFETIMES_TRACE_ENDINGS"]) / f"trace_{name}")
+
+
+def optimised(level):
+    """The program built with -O`level` -g."""
+    return str(Path(os.environ["LIFETIMES_OPTIMISED"]) / f"lifetimes_optimised_{level}")
+
+
+def run(*command, stdin=None, text=True, **options):
     try:
-        return subprocess.run(command, input=stdin, capture_output=True, text=True,
-                              timeout=DEADLINE)
+        return subprocess.run(command, input=stdin, capture_output=True, text=text,
+                              timeout=DEADLINE, **options)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{' '.join(command)} did not end within {DEADLINE} s") from None
 
 
-def tool(name, *arguments, stdin=None):
+def tool(name, *arguments, stdin=None, **options):
     """Runs tools/`name` as a learner would, with this gdb."""
     words = ["--gdb", GDB] if name == "trace" else []
-    return run(PYTHON, str(SOURCE_DIR / "tools" / name), *words, *arguments, stdin=stdin)
+    return run(PYTHON, str(SOURCE_DIR / "tools" / name), *words, *arguments, stdin=stdin,
+               **options)
 
 
 def trace(target, *arguments):

@@ -1,28 +1,37 @@
 """A trace as a table for a person: one row per line the program wrote, and
 where main was entered and returned."""
 
-HEADINGS = ("line", "write", "text", "event", "object", "storage", "declared")
+from __future__ import annotations
+
+HEADINGS = ("line", "write", "thread", "text", "event", "object", "storage", "declared")
+NUMBERS = 3  # the columns of numbers, aligned right
+UNWRITTEN = "(not written)"
 
 
-def ending(trace):
-    if trace["signal"]:
-        return f"ended by the signal {trace['signal']}"
-    return f"exited with status {trace['exit']}"
+def ending(trace: dict) -> str:
+    if trace["limit"] == "timeout":
+        return "was ended by tools/trace when its --timeout ran out"
+    how = (f"ended by the signal {trace['signal']}" if trace["signal"]
+           else f"exited with status {trace['exit']}")
+    if trace["exec"]:
+        return f"called exec to run {trace['exec']}, which {how}"
+    return how
 
 
-def table(trace):
+def table(trace: dict) -> str:
     rows = [HEADINGS] + [
-        (str(number), str(line["write"]), line["text"],
+        (str(number), "" if line["write"] is None else str(line["write"]), str(line["thread"]),
+         UNWRITTEN if line["text"] is None else line["text"],
          "" if line["event"] == "other" else line["event"],
          line["object"] or "", line["storage"] or "", line["declared"] or "")
         for number, line in enumerate(trace["lines"], start=1)]
     widths = [max(len(row[column]) for row in rows) for column in range(len(HEADINGS))]
-    texts = ["  ".join([row[0].rjust(widths[0]), row[1].rjust(widths[1])]
-                       + [cell.ljust(width) for cell, width in zip(row[2:], widths[2:])]).rstrip()
+    texts = ["  ".join([cell.rjust(width) for cell, width in zip(row[:NUMBERS], widths)]
+                       + [cell.ljust(width) for cell, width in zip(row[NUMBERS:], widths[NUMBERS:])]).rstrip()
              for row in rows]
 
     # A marker goes after the heading and the number of lines written before it.
-    indent = " " * (widths[0] + widths[1] + 4)
+    indent = " " * (sum(widths[:NUMBERS]) + 2 * NUMBERS)
     markers = [(trace["main"]["entered"], "main entered"), (trace["main"]["returned"], "main returns")]
     for lines_before, label in reversed(markers):
         if lines_before is not None:

@@ -1,26 +1,37 @@
 """What a timeline shows of a trace: a bar for each object, from the line its
 construction printed to the line its destruction printed, and the moments the
 process started, main was entered, main returned and the process ended, each
-placed between two lines of the output. The text and SVG drawings draw this."""
+placed between two lines of the output. The text and SVG drawings draw this,
+with their columns placed by place().
+
+timeline() takes the document that tools/trace --json printed, and refuses
+any other with Malformed, which says what is wrong where. Every text it hands
+on is shown(): a control character is drawn as an escape (\\x1b for ESC),
+never written as it is.
+"""
 
 from __future__ import annotations
 
+from collections.abc import Iterator
 from dataclasses import dataclass
 from pathlib import Path
+
+EVENTS = ("construct", "destruct", "other")
+NOT_WRITTEN = "(not written)"
+
+
+class Malformed(Exception):
+    """The document is not a trace from tools/trace --json."""
 
 
 @dataclass
 class Bar:
     name: str
     storage: str
+    thread: int | None  # the thread that constructed it, where the trace says
     number: str  # what its construction line counted, "" where it printed none
     first: int  # its construction line, counted from 1
     last: int | None  # its destruction line, None if it was never destroyed
-
-
-def storage_label(bar):
-    """What a drawing says at the end of a bar."""
-    return bar.storage if bar.last else f"{bar.storage}, never destroyed"
 
 
 @dataclass
@@ -35,36 +46,117 @@ class Timeline:
     lines: list[str]
     bars: list[Bar]
     markers: list[Marker]  # in the order of the output, ties in the order of the run
+    threads: int  # how many threads constructed or destroyed an object
 
 
-def timeline(trace):
-    bars, open_bars = [], []
-    for number, line in enumerate(trace["lines"], start=1):
-        if line["event"] == "construct":
-            count = line["text"].rsplit(" ", 1)[-1]
-            bars.append(Bar(line["object"] or "?", line["storage"] or "?",
-                            count if count.isdigit() else "", number, None))
-            open_bars.append((line["object"], line["declared"], bars[-1]))
-        elif line["event"] == "destruct":
+def storage_label(bar: Bar, drawing: Timeline) -> str:
+    """What a drawing says at the end of a bar."""
+    words = [bar.storage]
+    if drawing.threads > 1 and bar.thread is not None:
+        words.append(f"in thread {bar.thread}")
+    if bar.last is None:
+        words.append("never destroyed")
+    return ", ".join(words)
+
+
+def shown(text: str) -> str:
+    """`text` with each control character (C0, DEL, C1) and each of the two
+    non-characters that XML forbids written as an escape: ESC as \\x1b."""
+    return "".join(f"\\x{ord(c):02x}" if ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0
+                   else f"\\u{ord(c):04x}" if c in "\ufffe\uffff" else c
+                   for c in text)
+
+
+KINDS = {str: "a string", int: "an integer", list: "a list", dict: "an object",
+         type(None): "null"}
+
+
+def checked(value: object, kinds: tuple[type, ...], where: str) -> object:
+    # bool is an int to Python, and never a count or a line number here
+    if not isinstance(value, kinds) or isinstance(value, bool):
+        raise Malformed(f"{where} is not {' or '.join(KINDS[kind] for kind in kinds)}")
+    if isinstance(value, str) and any(0xD800 <= ord(c) < 0xE000 for c in value):
+        raise Malformed(f"{where} holds a lone surrogate, which is no character")
+    return value
+
+
+def field(entry: dict, key: str, kinds: tuple[type, ...], where: str = "") -> object:
+    if key not in entry:
+        raise Malformed(f"{where or 'the document'} has no \"{key}\"")
+    return checked(entry[key], kinds, f"{where}.{key}" if where else key)
+
+
+def timeline(trace: object) -> Timeline:
+    checked(trace, (dict,), "the document")
+    assert isinstance(trace, dict)
+    program = field(trace, "program", (str,))
+    arguments = field(trace, "arguments", (list,))
+    assert isinstance(program, str) and isinstance(arguments, list)
+    for index, argument in enumerate(arguments):
+        checked(argument, (str,), f"arguments[{index}]")
+    signal = field(trace, "signal", (str, type(None)))
+    main = field(trace, "main", (dict,))
+    lines = field(trace, "lines", (list,))
+    assert isinstance(main, dict) and isinstance(lines, list)
+
+    bars: list[Bar] = []
+    open_bars: list[tuple[object, object, Bar]] = []
+    texts: list[str] = []
+    threads: set[int] = set()
+    for number, line in enumerate(lines, start=1):
+        where = f"lines[{number - 1}]"
+        checked(line, (dict,), where)
+        text = field(line, "text", (str, type(None)), where)
+        event = field(line, "event", (str,), where)
+        name = field(line, "object", (str, type(None)), where)
+        storage = field(line, "storage", (str, type(None)), where)
+        declared = field(line, "declared", (str, type(None)), where)
+        thread = checked(line.get("thread"), (int, type(None)), f"{where}.thread")
+        if event not in EVENTS:
+            raise Malformed(f"{where}.event is {event!r}, not one of {', '.join(EVENTS)}")
+        texts.append(NOT_WRITTEN if text is None else shown(str(text)))
+        if event != "other" and isinstance(thread, int):
+            threads.add(thread)
+        if event == "construct":
+            counted = "" if text is None else str(text).rsplit(" ", 1)[-1]
+            bars.append(Bar(shown(str(name or "?")), shown(str(storage or "?")),
+                            thread if isinstance(thread, int) else None,
+                            counted if counted.isdigit() else "", number, None))
+            open_bars.append((name, declared, bars[-1]))
+        elif event == "destruct":
             # The latest constructed of that name is the one destroyed: an
             # object at one address is destroyed before another is made there.
             for index in range(len(open_bars) - 1, -1, -1):
-                if open_bars[index][:2] == (line["object"], line["declared"]):
+                if open_bars[index][:2] == (name, declared):
                     open_bars.pop(index)[2].last = number
                     break
 
-    count = len(trace["lines"])
+    count = len(lines)
     markers = [Marker(0, "process starts")]
     for moment, label in (("entered", "main entered"), ("returned", "main returns")):
-        if trace["main"][moment] is not None:
-            markers.append(Marker(trace["main"][moment], label))
-    ending = f"process ends by {trace['signal']}" if trace["signal"] else "process ends"
-    markers.append(Marker(count, ending))
-    title = " ".join([Path(trace["program"]).name, *trace["arguments"]])
-    return Timeline(title, [line["text"] for line in trace["lines"]], bars, markers)
+        lines_before = field(main, moment, (int, type(None)), "main")
+        if lines_before is None:
+            continue
+        assert isinstance(lines_before, int)
+        if not 0 <= lines_before <= count:
+            raise Malformed(f"main.{moment} is {lines_before}, outside the {count} lines")
+        markers.append(Marker(lines_before, label))
+    if [marker.lines_before for marker in markers] != sorted(m.lines_before for m in markers):
+        raise Malformed("main returns before it is entered")
+    markers.append(Marker(count, f"process ends by {shown(str(signal))}" if signal
+                          else "process ends"))
+    title = shown(" ".join([Path(program).name, *arguments]))
+    return Timeline(title, texts, bars, markers, len(threads))
 
 
-def columns(drawing):
+@dataclass
+class Placement:
+    markers: list[int]  # where each marker's column begins, in the order of drawing.markers
+    lines: list[int]  # where each line's column begins
+    end: int  # just past the last column
+
+
+def columns(drawing: Timeline) -> Iterator[Marker | int]:
     """The markers and the line numbers (from 1) in the order they stand from
     left to right: each marker before the first line written after it."""
     markers = iter(drawing.markers)
@@ -75,3 +167,17 @@ def columns(drawing):
             marker = next(markers, None)
         if line < len(drawing.lines):
             yield line + 1
+
+
+def place(drawing: Timeline, start: int, marker_width: int, line_width: int) -> Placement:
+    """The columns of the markers and the lines from `start` on, each marker's
+    `marker_width` wide and each line's `line_width`, in the units of a drawing."""
+    placement = Placement([], [], start)
+    for item in columns(drawing):
+        if isinstance(item, Marker):
+            placement.markers.append(placement.end)
+            placement.end += marker_width
+        else:
+            placement.lines.append(placement.end)
+            placement.end += line_width
+    return placement

@@ -1,0 +1,24 @@
+// An object made by a new-expression lives until a delete-expression
+// destroys it, whatever block it was made in; one that is never deleted is
+// never destroyed.
+#include "lifetimes.hpp"
+
+std::int32_t A::count = 0;
+
+A first;  // ctor of 1
+
+int main() {
+    A* made = new A;  // ctor of 2
+    A second;         // ctor of 3
+    delete made;      // dtor of 3: made's object, while second lives on
+    new A;            // ctor of 3: its address is dropped, so nothing can delete it
+}  // dtor of 3: second; dtor of 2: first, with the lost object still counted
+
+// Output:
+// ctor of 1
+// ctor of 2
+// ctor of 3
+// dtor of 3
+// ctor of 3
+// dtor of 3
+// dtor of 2

@@ -1,0 +1,29 @@
+// A static in a lambda, the frames of a recursive function, objects made with
+// new (one never deleted), and a temporary kept by a reference.
+#include "lifetimes.hpp"
+
+std::int32_t A::count = 0;
+
+struct Box {
+    A inside;
+};
+
+void depth(int frames) {
+    A each;
+    if (frames > 1) {
+        depth(frames - 1);
+    }
+}
+
+int main() {
+    auto lambda = [] { static A inLambda; };
+    lambda();
+    depth(3);
+    Box* box = new Box;
+    delete box;
+    A* p = new A;
+    delete p;
+    new A;  // never deleted
+    const A& kept = A{};
+    static_cast<void>(kept);
+}

@@ -1,0 +1,340 @@
+"""How tools/trace names the A that a constructor or destructor runs on, from
+inside gdb: the first variable of the program, in its own frames or in the
+files they run, that holds the object, keeps it (a reference to a
+temporary), or points to it; else the expression that made it. The program's
+own frames are those whose source file lies outside /usr, where Debian keeps
+the compilers' and libraries' headers and sources. What names look like:
+grammar.py, and the README's "Which object printed each line"."""
+
+from __future__ import annotations
+
+import os
+from typing import Iterator, Optional
+
+import gdb
+
+import grammar
+from grammar import Steps, called, render, split_scope
+from parts import Whole, part_at, pointers_in, reach
+
+REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
+
+
+def is_own(symtab: Optional[gdb.Symtab]) -> bool:
+    """Whether `symtab` is a file of the program's own source."""
+    if symtab is None:
+        return False
+    path = symtab.fullname()
+    return os.path.isabs(path) and not path.startswith("/usr/")
+
+
+def own_frames(frame: gdb.Frame) -> Iterator[gdb.Frame]:
+    """`frame` and its callers, outwards, that run the program's own source."""
+    while frame is not None:
+        if is_own(frame.find_sal().symtab):
+            yield frame
+        frame = frame.older()
+
+
+# Scopes
+
+def scope_of(block: gdb.Block, depth: int = 1) -> list[str]:
+    """The scope of a variable of `block`: the functions around it."""
+    functions = []
+    while block is not None and not block.is_static and not block.is_global:
+        if block.function is not None:
+            functions.insert(0, block.function.name)
+        block = block.superblock
+    return grammar.scope(functions, depth)
+
+
+def frame_depths(frames: list[gdb.Frame]) -> list[int]:
+    """Which call of its function each of `frames` (innermost first) is,
+    counted from the outermost (1)."""
+    calls: dict[str, int] = {}
+    depths = []
+    for frame in reversed(frames):
+        function = frame.function()
+        name = function.name if function is not None else ""
+        calls[name] = calls.get(name, 0) + 1
+        depths.insert(0, calls[name])
+    return depths
+
+
+def holds(frame: gdb.Frame, address: int) -> bool:
+    """Whether `address` lies in `frame`'s part of the stack, which grows
+    down: between its own stack pointer and its caller's."""
+    caller = frame.older()
+    return caller is not None and \
+        int(frame.read_register("sp")) <= address < int(caller.read_register("sp"))
+
+
+# Variables
+
+THREAD_LOCAL: dict[tuple, bool] = {}
+
+
+def storage_of(symbol: gdb.Symbol, frame: gdb.Frame) -> str:
+    if symbol.needs_frame:
+        return "automatic"
+    if symbol.addr_class != gdb.SYMBOL_LOC_COMPUTED:
+        return "static"
+    key = (symbol.symtab.fullname(), symbol.line, symbol.name)
+    if key not in THREAD_LOCAL:
+        selected = gdb.selected_frame()
+        frame.select()
+        try:
+            THREAD_LOCAL[key] = "thread-local" in gdb.execute(f"info address {symbol.name}", to_string=True)
+        except gdb.error:
+            THREAD_LOCAL[key] = False
+        selected.select()
+    return "thread" if THREAD_LOCAL[key] else "static"
+
+
+def source_of(symtab: Optional[gdb.Symtab], line: int) -> Optional[dict]:
+    return {"file": symtab.fullname(), "line": line} if symtab else None
+
+
+class Variable:
+    """A variable that a frame of the program sees, with its value."""
+
+    def __init__(self, symbol: gdb.Symbol, block: gdb.Block, frame: gdb.Frame, depth: int):
+        self.symbol, self.frame = symbol, frame
+        self.value = symbol.value(frame) if symbol.needs_frame else symbol.value()
+        if self.value.address is None and symbol.type.strip_typedefs().code not in REFERENCES:
+            raise ValueError(f"{symbol.name} is in a register")
+        name = symbol.name.replace("(anonymous namespace)::", "")
+        self.name = "::".join(scope_of(block, depth if symbol.needs_frame else 1) + [name])
+        self.is_reference = symbol.type.strip_typedefs().code in REFERENCES
+
+    def found(self, steps: Steps, storage: Optional[str] = None, suffix: str = "") -> dict:
+        return {"object": render(self.name, steps) + suffix,
+                "storage": storage or storage_of(self.symbol, self.frame),
+                "declared": source_of(self.symbol.symtab, self.symbol.line)}
+
+
+def variables(frames: list[gdb.Frame], files: list[gdb.Block],
+              address: Optional[int] = None) -> Iterator[Variable]:
+    """The variables that `frames` see in their functions, innermost first,
+    then those of `files` (their static and global blocks). With an
+    `address`, a frame's automatic variables only where the address lies in
+    its part of the stack."""
+    seen = set()
+    for frame, depth in zip(frames, frame_depths(frames)):
+        try:
+            block = frame.block()
+        except RuntimeError:
+            continue  # no debug information for this frame
+        automatic = address is None or holds(frame, address)
+        while block is not None and not block.is_static:
+            for symbol in block:
+                if not symbol.is_variable or symbol.type is None:
+                    continue
+                if symbol.needs_frame and (not automatic or not_yet_declared(symbol, frame)):
+                    continue
+                yield from read_once(symbol, block, frame, depth, seen)
+            # g++ nests a lambda's body in its function's block: the
+            # function's automatic variables are not the lambda's.
+            block = None if block.function is not None else block.superblock
+    for block in files:
+        for symbol in block:
+            if symbol.is_variable and symbol.type is not None and not symbol.needs_frame:
+                yield from read_once(symbol, block, gdb.selected_frame(), 1, seen)
+
+
+def read_once(symbol: gdb.Symbol, block: gdb.Block, frame: gdb.Frame, depth: int,
+             seen: set[tuple]) -> Iterator[Variable]:
+    """`symbol` as a variable of `frame`, once: a static variable is seen
+    from many frames, and named once."""
+    key = (symbol.name, symbol.line, symbol.symtab and symbol.symtab.filename,
+           frame.level() if symbol.needs_frame else None)
+    if key in seen:
+        return
+    seen.add(key)
+    try:
+        yield Variable(symbol, block, frame, depth)
+    except (gdb.error, RuntimeError, ValueError):
+        pass  # a variable gdb cannot read
+
+
+def not_yet_declared(symbol: gdb.Symbol, frame: gdb.Frame) -> bool:
+    """Whether `frame` runs a line before `symbol`'s declaration in its file:
+    gdb shows a block's variables from the block's start, but one declared
+    further down holds what its stack slot held before."""
+    sal = frame.find_sal()
+    return (sal.symtab is not None and symbol.symtab is not None and sal.line < symbol.line
+            and sal.symtab.fullname() == symbol.symtab.fullname())
+
+
+def files_of(frames: list[gdb.Frame]) -> list[gdb.Block]:
+    """The static and global blocks of the files that `frames` run."""
+    blocks = []
+    for frame in frames:
+        try:
+            block = frame.block()
+        except RuntimeError:
+            continue
+        for found in (block.static_block, block.global_block):
+            if found is not None and found not in blocks:
+                blocks.append(found)
+    return blocks
+
+
+def in_static_storage(address: int) -> bool:
+    """Whether `address` lies in one of the program's sections (.data, .bss)."""
+    return " in section " in gdb.execute(f"info symbol {address}", to_string=True)
+
+
+def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Type,
+         whole: Optional[Whole]) -> Optional[dict]:
+    """The variable of the program that holds the object at `address`, seen
+    from `caller` (the constructor's or destructor's) and in `files`; or the
+    reference that keeps it; or the pointer or handle that reaches it."""
+    frames = list(own_frames(caller))
+    files = files + [block for block in files_of(frames) if block not in files]
+    for held in variables(frames, files, address):
+        steps = None if held.is_reference else part_at(held.value, address, type_)
+        if steps is not None:
+            return held.found(steps)
+    seen = list(variables(frames, files))
+    stack = stack_range(frames)
+    for variable in seen:
+        if variable.is_reference:
+            try:
+                steps = part_at(variable.value.referenced_value(), address, type_)
+            except gdb.error:
+                continue  # a reference not yet bound
+            if steps is None:
+                continue
+            storage = storage_of(variable.symbol, variable.frame)
+            kept = {"automatic": stack[0] <= address < stack[1],
+                    "static": in_static_storage(address)}.get(storage, True)
+            return variable.found(steps, suffix=" (temporary)") if kept \
+                else variable.found(steps, "dynamic")  # a reference to an object on the heap
+    for variable in seen:
+        if not variable.is_reference:
+            steps = reach(variable.value, address, type_, whole)
+            if steps is not None:
+                return variable.found(steps, "dynamic")
+    return handle(caller, seen, address, type_, whole) if whole is not None else None
+
+
+def handle(caller: gdb.Frame, seen: list[Variable], address: int, type_: gdb.Type,
+           whole: Whole) -> Optional[dict]:
+    """At a destruction that the library runs from a member function of a
+    variable of the program that holds a pointer to the complete object's
+    type, that variable as a handle: libc++'s ~unique_ptr lets go of its
+    pointer before it deletes the object."""
+    try:
+        complete_object = gdb.Value(whole[0]).cast(whole[1].pointer()).dereference()
+        inside = part_at(complete_object, address, type_)
+    except gdb.error:
+        return None
+    # The library's frames from the destructor out to the program's first
+    # frame that is not the destructor of an object enclosing this one.
+    while caller is not None and inside is not None:
+        if is_own(caller.find_sal().symtab):
+            if enclosing(caller, address, type_) is None:
+                return None
+        else:
+            found = owned_by(caller, seen, whole)
+            if found is not None:
+                return found[0].found(found[1] + [("deref",)] + inside, "dynamic")
+        caller = caller.older()
+    return None
+
+
+def owned_by(frame: gdb.Frame, seen: list[Variable], whole: Whole) -> Optional[tuple[Variable, Steps]]:
+    """The variable, and the steps into it, whose member function `frame`
+    runs, where that object holds a pointer to the type of `whole`."""
+    try:
+        this = frame.read_var("this")
+        owner = this.dereference()
+        pointed = [pointer.type.strip_typedefs().target().strip_typedefs().unqualified()
+                   for _, pointer, _ in pointers_in(owner)]
+    except (ValueError, gdb.error):
+        return None
+    if whole[1] not in pointed:
+        return None
+    for variable in seen:
+        steps = None if variable.is_reference else \
+            part_at(variable.value, int(this), owner.type.strip_typedefs().unqualified())
+        if steps is not None:
+            return variable, steps
+    return None
+
+
+def stack_range(frames: list[gdb.Frame]) -> tuple[int, int]:
+    if not frames:
+        return 0, 0
+    outermost = frames[-1]
+    while outermost.older() is not None:
+        outermost = outermost.older()
+    return int(frames[0].read_register("sp")), int(outermost.read_register("sp")) + 1
+
+
+# The complete object
+
+def enclosing(caller: gdb.Frame, address: int, type_: gdb.Type) -> Optional[tuple[gdb.Value, Steps]]:
+    """The object whose constructor or destructor `caller` runs, where the
+    object at `address` is a part of it, with the steps to that part."""
+    function = caller.function()
+    try:
+        whole = caller.read_var("this").dereference()
+        steps = part_at(whole, address, type_)
+    except (ValueError, gdb.error):
+        return None
+    if not steps or function is None:
+        return None
+    class_name = split_scope(whole.type.strip_typedefs().name or "")[-1].split("<")[0]
+    special = split_scope(called(function.name))[-1]
+    return (whole, steps) if special in (f"{class_name}()", f"~{class_name}()") else None
+
+
+def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.Frame]]:
+    """The complete object that the A `this` of `frame` (its constructor or
+    destructor) is a part of, as far as the constructors or destructors of
+    the objects that enclose it show, with the steps to the A and the callers
+    beyond those frames."""
+    address = int(this)
+    type_ = this.type.target().strip_typedefs().unqualified()
+    callers, caller = [], frame.older()
+    while caller is not None:
+        callers.append(caller)
+        caller = caller.older()
+    whole, steps, beyond = (address, type_), [], 0
+    for index, caller in enumerate(callers):
+        found = enclosing(caller, address, type_)
+        if found is None:
+            break
+        whole = int(found[0].address), found[0].type.strip_typedefs().unqualified()
+        steps, beyond = found[1], index + 1
+    return whole, steps, callers[beyond:]
+
+
+def made_at(frame: gdb.Frame, this: gdb.Value) -> tuple[dict, Whole]:
+    """How the A that `frame`, its constructor, constructs would be named
+    where no variable reaches it, and the line of the program's own frame
+    whose expression made it: past the library's frames and past the
+    constructors of the objects that enclose it (`new Box` for its member);
+    and the complete object, that a pointer may point to later."""
+    (whole_address, whole_type), steps, callers = complete(frame, this)
+    # The stack grows down: a frame's objects lie between its own stack
+    # pointer and its caller's.
+    storage = "dynamic"
+    for inner, outer in zip(callers, callers[1:]):
+        if int(inner.read_register("sp")) <= whole_address < int(outer.read_register("sp")):
+            storage = "temporary"
+            break
+    if storage == "dynamic" and in_static_storage(whole_address):
+        storage = "static"  # a reference's temporary, before the reference is bound
+    own = [caller for caller in callers if is_own(caller.find_sal().symtab)]
+    sal = own[0].find_sal() if own else frame.find_sal()
+    if storage == "dynamic":
+        name = render(f"(new {whole_type.name} at line {sal.line})", [("deref",)] + steps) \
+            if steps else f"new {whole_type.name} at line {sal.line}"
+    else:
+        name = render(f"(temporary {whole_type.name} at line {sal.line})", steps) \
+            if steps else f"temporary {whole_type.name} at line {sal.line}"
+    return ({"object": name, "storage": storage, "declared": source_of(sal.symtab, sal.line)},
+            (whole_address, whole_type))

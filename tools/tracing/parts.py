@@ -1,0 +1,168 @@
+"""Where an object lies in a value that gdb reads: the steps from a
+variable to a part of it (a member, an element, the value in a union) or,
+through the pointers it holds, to what they point to (an element of a block
+that a std::vector points to, an object a std::unique_ptr owns). The
+library's own members are left out of the steps, since they differ from one
+library to another; a library's union is one step, "value"."""
+
+from __future__ import annotations
+
+from typing import Iterator, Optional
+
+import gdb
+
+from grammar import Steps, split_scope
+
+Whole = tuple[int, gdb.Type]  # a complete object's address and type
+
+# How many pointers a name may follow from a variable: enough for a pointer
+# to a struct holding a pointer, bounded so that a search always ends.
+POINTER_HOPS = 3
+# Arrays of pointers are searched up to this many elements, and a search
+# from one variable follows at most this many pointers.
+ARRAY_LIMIT = 64
+POINTERS_FOLLOWED = 256
+COMPOUND = (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
+
+
+def is_library_type(type_: gdb.Type) -> bool:
+    name = type_.strip_typedefs().unqualified().name or ""
+    return name.startswith(("std::", "__gnu_cxx::", "__cxxabiv1::"))
+
+
+def is_internal_type(type_: gdb.Type) -> bool:
+    """A library's type that is no part of its interface (a list node, say)."""
+    name = type_.strip_typedefs().unqualified().name or ""
+    return any(part.startswith("_") for part in split_scope(name))
+
+
+def part_steps(field: gdb.Field, whole: gdb.Type, in_library: bool) -> Steps:
+    """The step that names `field` of `whole`: none for a base class, an
+    anonymous member or a library's own member, "value" for a library's union."""
+    if field.is_base_class or not field.name:
+        return []
+    if in_library and field.name.startswith("_"):
+        return [("value",)] if whole.code == gdb.TYPE_CODE_UNION else []
+    return [("member", field.name)]
+
+
+def fields_of(value: gdb.Value, in_library: bool) -> Iterator[tuple[gdb.Value, Steps, bool]]:
+    """The non-static data members of the struct or union `value`, each with
+    its steps and whether it lies inside a library type."""
+    whole = value.type.strip_typedefs()
+    in_library = is_library_type(whole) or (in_library and not whole.name)
+    for field in whole.fields():
+        if getattr(field, "bitpos", None) is None:
+            continue  # a static member, which lies elsewhere
+        yield value[field], part_steps(field, whole, in_library), in_library
+
+
+def is_byte(type_: gdb.Type) -> bool:
+    type_ = type_.strip_typedefs().unqualified()
+    return type_.sizeof == 1 and (type_.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR)
+                                  or type_.name == "std::byte")
+
+
+def join(steps: Steps, more: Steps) -> Steps:
+    # Nested unions (std::variant's) are one value.
+    if steps and more and steps[-1] == ("value",) and more[0] == ("value",):
+        more = more[1:]
+    return steps + more
+
+
+def part_at(value: gdb.Value, address: int, type_: gdb.Type,
+            in_library: bool = False) -> Optional[Steps]:
+    """The steps from `value` to the object of type `type_` at `address`, or
+    None where it does not lie in `value`. In a union, its first member of
+    that type."""
+    start, whole = int(value.address), value.type.strip_typedefs()
+    if not start <= address < start + whole.sizeof:
+        return None
+    if address == start and whole.unqualified() == type_:
+        return []
+    if whole.code == gdb.TYPE_CODE_ARRAY and in_library and is_byte(whole.target()):
+        # A library's raw storage for a value it constructs in place
+        # (libstdc++'s std::variant keeps its alternatives so).
+        return [("value",)] if address == start else None
+    if whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof:
+        index = (address - start) // whole.target().sizeof
+        steps = part_at(value[index], address, type_, in_library)
+        return None if steps is None else [("index", index)] + steps
+    if whole.code in COMPOUND:
+        for member, steps, inside in fields_of(value, in_library):
+            found = part_at(member, address, type_, inside)
+            if found is not None:
+                return join(steps, found)
+    return None
+
+
+def pointers_in(value: gdb.Value, in_library: bool = False,
+                steps: Optional[Steps] = None) -> Iterator[tuple[Steps, gdb.Value, bool]]:
+    """The pointers that `value` holds, in its layout's order, each with its
+    steps and whether a library type holds it."""
+    steps = steps or []
+    whole = value.type.strip_typedefs()
+    if whole.code == gdb.TYPE_CODE_PTR:
+        yield steps, value, in_library
+    elif whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof:
+        for index in range(min(whole.sizeof // whole.target().sizeof, ARRAY_LIMIT)):
+            yield from pointers_in(value[index], in_library, steps + [("index", index)])
+    elif whole.code in COMPOUND:
+        for member, more, inside in fields_of(value, in_library):
+            yield from pointers_in(member, inside, join(steps, more))
+
+
+def blocks_of(pointers: list[tuple[Steps, gdb.Value, bool]]) -> Iterator[tuple[Steps, list[gdb.Value]]]:
+    """The pointers grouped: a library object's pointers of one element type
+    that lie side by side (a std::vector's begin, end and end of storage) are
+    one block of elements; every other pointer stands alone."""
+    group: list[gdb.Value] = []
+    for index, (steps, pointer, in_library) in enumerate(pointers):
+        group.append(pointer)
+        following = pointers[index + 1] if index + 1 < len(pointers) else None
+        if (following and in_library and following[2] and following[0] == steps
+                and following[1].type.strip_typedefs() == pointer.type.strip_typedefs()
+                and not is_internal_type(pointer.type.strip_typedefs().target())):
+            continue
+        yield steps, group
+        group = []
+
+
+def reach(value: gdb.Value, address: int, type_: gdb.Type, whole: Optional[Whole],
+          hops: int = POINTER_HOPS, budget: Optional[list[int]] = None) -> Optional[Steps]:
+    """The steps from `value` to the object at `address` through the
+    pointers it holds, up to `hops` of them: an element of a block that a
+    library object points to, or a part of the complete object `whole` that a
+    pointer points to (a pointer to the same address of another type is one
+    left dangling by an object that lived there before; with no `whole`, as
+    while the object is constructed and no pointer can have been given it
+    yet, only blocks count). `budget` counts down the pointers it may still
+    follow, shared by the whole search."""
+    budget = [POINTERS_FOLLOWED] if budget is None else budget
+    for steps, group in blocks_of(list(pointers_in(value))):
+        try:
+            target = group[0].type.strip_typedefs().target().strip_typedefs()
+            if target.code not in COMPOUND + (gdb.TYPE_CODE_ARRAY,) or not target.sizeof:
+                continue
+            first, last = int(group[0]), int(group[-1])
+            if len(group) > 1:
+                if first <= address < last:
+                    index = (address - first) // target.sizeof
+                    found = part_at((group[0] + index).dereference(), address, type_)
+                    if found is not None:
+                        return join(steps + [("index", index)], found)
+                continue
+            if first == 0 or budget[0] == 0:
+                continue
+            budget[0] -= 1
+            pointee = group[0].dereference()
+            found = None
+            if whole is not None and (first, target.unqualified()) == whole:
+                found = part_at(pointee, address, type_)
+            if found is None and hops > 1:
+                found = reach(pointee, address, type_, whole, hops - 1, budget)
+            if found is not None:
+                return steps + [("deref",)] + found
+        except gdb.error:
+            continue  # a pointer to memory that cannot be read
+    return None
