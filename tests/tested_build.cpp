@@ -31,7 +31,7 @@ std::string commandsFolder() {
     if (tested == nullptr || *tested == '\0') {
         return fromEnvironment("LIFETIMES_COMMANDS");
     }
-    const std::string folder = std::string(tested) + "/commands";
+    std::string folder = std::string(tested) + "/commands";
     if (*tested != '/' || !std::ifstream(folder + "/platform.txt")) {
         throw std::runtime_error(std::string("LIFETIMES_TESTED_BUILD=") + tested +
                                  " names no configured build folder by its full path");
