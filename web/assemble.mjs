@@ -1,15 +1,18 @@
 // Puts the page together in the build's web/ folder: its own files, the WASI
 // shim, the sources it shows, the programs each toolchain built, and a trace
 // of each run from the tracer, checked against the run of the WASI build
-// under node, and the tracer's drawing of its timeline. What a run writes to
-// standard error is kept beside its trace, not printed.
+// under node; the READMEs as pages, and the table of reasons with the
+// headings its links open. What a run writes to standard error is kept
+// beside its trace, not printed.
 // Usage: node assemble.mjs --source DIR --out DIR --runs FILE --shim DIR
 //        --wasm32-wasi DIR --wasm32-emscripten DIR --traced DIR
 import { execFileSync, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { basename, dirname, join } from 'node:path';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join, posix } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import { programFiles } from './program_files.js';
+import { headingsOf, readmePage } from './readme.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const names = ['source', 'out', 'runs', 'shim', 'wasm32-wasi', 'wasm32-emscripten', 'traced'];
@@ -45,9 +48,9 @@ function shownBlock(program, run) {
 // `traceDiffersByLibrary`, that another C++ library would name other objects
 // (the trace is libc++'s, as the page's run); `nativeOnly` with the toolchain
 // `native`, a program that no WebAssembly build here can run (it starts
-// threads), whose run the page shows from the traced native run. Assembling adds
-// `traced` where it has a trace, and `standardError`, the file that holds
-// what the traced run wrote to standard error, where it wrote anything.
+// threads), whose run the page shows from the traced native run. Assembling
+// adds `standardError`, the file that holds what the traced run wrote to
+// standard error, where it wrote anything.
 const list = JSON.parse(readFileSync(dirs.runs, 'utf8'));
 const runs = list.programs.flatMap((program) => program.runs.filter((run) => run.page).map((run) => ({
     id: run.id,
@@ -63,8 +66,11 @@ const runs = list.programs.flatMap((program) => program.runs.filter((run) => run
 })));
 rmSync(dirs.out, { recursive: true, force: true });
 mkdirSync(dirs.out, { recursive: true });
-for (const file of ['index.html', 'style.css', 'page.js', 'run.js']) {
-    cpSync(join(here, file), join(dirs.out, file));
+// The page's own files: everything here but what assembles and tests it.
+for (const file of readdirSync(here)) {
+    if (/\.(html|css|js)$/.test(file)) {
+        cpSync(join(here, file), join(dirs.out, file));
+    }
 }
 cpSync(dirs.shim, join(dirs.out, 'shim'), { recursive: true });
 
@@ -76,26 +82,17 @@ for (const run of runs) {
     for (const source of run.sources) {
         copy(join(dirs.source, source), join(dirs.out, 'source', source));
     }
-    if (run.nativeOnly) {
-        continue;
-    }
-    const built = join(dirs[run.toolchain], run.program);
-    const shipped = join(dirs.out, 'programs', run.toolchain, run.program);
-    const suffixes = run.toolchain === 'wasm32-wasi' ? ['.wasm'] : ['.js', '.wasm'];
-    for (const suffix of suffixes) {
-        copy(built + suffix, shipped + suffix);
+    if (!run.nativeOnly) {
+        const { built, shipped } = programFiles(run.toolchain, run.program);
+        built.forEach((file, index) => copy(join(dirs[run.toolchain], file), join(dirs.out, shipped[index])));
     }
 }
 
-// The tracer runs the native debug build; a run it cannot trace gets no trace,
-// and the page says so.
+// The tracer runs the native debug build: the page names the objects of
+// every run from its trace, and draws its timeline from it.
 const tracer = join(dirs.source, 'tools', 'trace');
 mkdirSync(join(dirs.out, 'traces'));
 for (const run of runs) {
-    if (!existsSync(tracer)) {
-        console.log(`assemble.mjs: ${tracer} not found, so the page has no traces`);
-        break;
-    }
     const traced = spawnSync(tracer, ['--json', join(dirs.traced, run.program), ...run.args], {
         cwd: dirs.source, encoding: 'utf8', timeout: 120_000,
     });
@@ -122,25 +119,46 @@ for (const run of runs) {
             throw new Error(`assemble.mjs: ${run.id} writes ${JSON.stringify(output)}, its trace ${JSON.stringify(lines)}`);
         }
     }
-    const trace = join(dirs.out, 'traces', `${run.id}.json`);
-    writeFileSync(trace, json);
-    // A native-only run, as run.js reads it: the traced run's write calls,
-    // its standard error and its ending.
-    if (run.nativeOnly) {
-        const document = JSON.parse(json);
-        const writes = [];
-        for (const line of document.lines) {
-            writes[line.write - 1] = (writes[line.write - 1] ?? '') + `${line.text}\n`;
-        }
-        const ending = document.exit === null ? { kind: 'signal', message: document.signal }
-            : { kind: 'exit', status: document.exit };
-        mkdirSync(join(dirs.out, 'programs', 'native'), { recursive: true });
-        writeFileSync(join(dirs.out, 'programs', 'native', `${run.id}.json`),
-                      JSON.stringify({ writes, stderr: traced.stderr, ending }));
-    }
-    // The tracer's own drawing of it, which the page uncovers step by step.
-    writeFileSync(join(dirs.out, 'traces', `${run.id}.svg`),
-                  execFileSync(join(dirs.source, 'tools', 'timeline'), ['--svg', trace], { encoding: 'utf8' }));
-    run.traced = true;
+    writeFileSync(join(dirs.out, 'traces', `${run.id}.json`), json);
 }
 writeFileSync(join(dirs.out, 'runs.json'), JSON.stringify(runs, null, 1));
+
+// The READMEs, each a page of its own in readme/, for the steps' links.
+const readmes = ['README.md', 'experiments/README.md', 'HACKING.md'];
+const pageOf = (path) => `readme/${path.replace(/\.md$/, '.html')}`;
+for (const path of readmes) {
+    const markdown = readFileSync(join(dirs.source, path), 'utf8');
+    const from = posix.dirname(pageOf(path));
+    const link = (href) => {
+        if (href.startsWith('web:')) {
+            return posix.relative(from, href.slice(4));
+        }
+        if (/^[a-z]+:/.test(href) || href.startsWith('#')) {
+            return href;
+        }
+        const [file, anchor] = href.split('#');
+        const target = posix.normalize(posix.join(posix.dirname(path), file));
+        if (readmes.includes(target)) {
+            return posix.relative(from, pageOf(target)) + (anchor ? `#${anchor}` : '');
+        }
+        if (existsSync(join(dirs.source, target)) && statSync(join(dirs.source, target)).isFile()) {
+            copy(join(dirs.source, target), join(dirs.out, 'readme', target));
+        }
+        return href;
+    };
+    copy(join(here, 'readme.css'), join(dirs.out, 'readme.css'));
+    mkdirSync(dirname(join(dirs.out, pageOf(path))), { recursive: true });
+    writeFileSync(join(dirs.out, pageOf(path)), readmePage(markdown, path, link));
+}
+
+// The table of reasons, each with the page and the heading its link opens.
+const table = JSON.parse(readFileSync(join(dirs.source, 'experiments', 'why.json'), 'utf8'));
+for (const reason of table.reasons) {
+    const [file, anchor] = reason.see.split('#');
+    const heading = headingsOf(readFileSync(join(dirs.source, file), 'utf8')).find((each) => each.anchor === anchor);
+    if (!heading) {
+        throw new Error(`assemble.mjs: experiments/why.json links to ${reason.see}, which has no such heading`);
+    }
+    Object.assign(reason, { href: `${pageOf(file)}#${anchor}`, title: heading.text });
+}
+writeFileSync(join(dirs.out, 'why.json'), JSON.stringify(table, null, 1));

@@ -4,6 +4,7 @@
 // would `> out.txt`. Emscripten's runtime buffers it by lines whatever it is,
 // as a terminal.
 import { WASI, Fd, File, OpenFile, wasi } from './shim/index.js';
+import { programFiles } from './program_files.js';
 
 const decoder = new TextDecoder();
 
@@ -128,16 +129,7 @@ async function runEmscripten(url, args) {
     });
 }
 
-// A program that no WebAssembly build here can run: the traced native run,
-// as assemble.mjs recorded it.
-async function runNative(entry) {
-    return (await fetch(`programs/native/${entry.id}.json`)).json();
-}
-
 export function run(entry) {
-    if (entry.toolchain === 'native') {
-        return runNative(entry);
-    }
-    const url = `programs/${entry.toolchain}/${entry.program}${entry.toolchain === 'wasm32-wasi' ? '.wasm' : '.js'}`;
+    const { entry: url } = programFiles(entry.toolchain, entry.program);
     return entry.toolchain === 'wasm32-wasi' ? runWasi(url, entry.args) : runEmscripten(`./${url}`, entry.args);
 }

@@ -20,18 +20,38 @@ SOURCE_DIR = Path(os.environ["LIFETIMES_SOURCE_DIR"])
 PYTHON = os.environ.get("LIFETIMES_PYTHON", sys.executable)
 
 
+def path_without(folder: Path, left_out: str) -> str:
+    """A PATH of one folder, `folder`, that holds a link to every program
+    on this PATH but `left_out`."""
+    folder.mkdir()
+    for directory in os.environ["PATH"].split(os.pathsep):
+        try:
+            programs = list(Path(directory).iterdir())
+        except OSError:
+            continue
+        for program in programs:
+            link = folder / program.name
+            if program.name != left_out and not link.exists() and os.access(program, os.X_OK):
+                link.symlink_to(program)
+    return str(folder)
+
+
 class Server:
     """tools/playground, started with its own TMPDIR; `address`, `port`
-    and `token` as its first line of output gives them."""
+    and `token` as its first line of output gives them. With `without`,
+    it runs with a PATH that lacks that program."""
 
-    def __init__(self) -> None:
+    def __init__(self, without: str | None = None) -> None:
         self.temporary = tempfile.TemporaryDirectory(prefix="playground-test-")
         self.tmpdir = Path(self.temporary.name).resolve()
+        environment = {**os.environ, "TMPDIR": str(self.tmpdir)}
+        if without:
+            environment["PATH"] = path_without(self.tmpdir / "path", without)
         self.process = subprocess.Popen(
             [PYTHON, str(SOURCE_DIR / "tools" / "playground"), "--port", "0",
              "--page", str(self.tmpdir / "no-page")],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-            env={**os.environ, "TMPDIR": str(self.tmpdir)})
+            env=environment)
         ready, _, _ = select.select([self.process.stdout], [], [], DEADLINE)
         if not ready:
             self.stop()
@@ -86,16 +106,16 @@ class Server:
             raise AssertionError(f"POST /api/run answered {status}: {answer!r}")
         return json.loads(answer)
 
-    def compilers(self) -> list[dict[str, object]]:
+    def compilers(self) -> dict[str, object]:
         status, _, answer = self.request("GET", "/api/compilers",
                                          headers={"X-Lifetimes-Token": self.token})
         assert status == 200, answer
-        return json.loads(answer)["compilers"]
+        return json.loads(answer)
 
     def leftovers(self) -> list[str]:
         """The run folders left under the server's TMPDIR, and every process
         whose program or folder lies under it."""
-        left = [str(path) for path in self.tmpdir.glob("**/lifetimes-run-*")]
+        left = [str(path) for path in self.tmpdir.glob("lifetimes-playground-*/**/lifetimes-run-*")]
         for process in Path("/proc").iterdir():
             if not process.name.isdigit():
                 continue

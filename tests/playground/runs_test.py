@@ -30,7 +30,7 @@ class Runs(unittest.TestCase):
     @classmethod
     def setUpClass(cls) -> None:
         cls.server = Server()
-        ids = [compiler["id"] for compiler in cls.server.compilers()]
+        ids = [compiler["id"] for compiler in cls.server.compilers()["compilers"]]
         cls.gcc = next(id for id in ids if id.startswith("g++"))
         cls.clang = next((id for id in ids if id.startswith("clang++")), None)
 
@@ -137,8 +137,28 @@ class Runs(unittest.TestCase):
             os.close(reader)
         self.assertFalse(first.is_alive(), f"the first run did not end within {DEADLINE} s")
         self.assertEqual(answers[0]["limit"], "run time")
-        self.assertIsNone(answers[0]["trace"])
+        self.assertEqual([line["object"] for line in answers[0]["trace"]["lines"]],
+                         ["main()::waiting"])
         self.assertEqual(answers[0]["stdout"], "ctor of 1\n")
+
+
+class WithoutBubblewrap(unittest.TestCase):
+    """Where bwrap is missing, every answer says that runs are not
+    sandboxed, and the limits still hold: a child left sleeping is ended
+    with its process group."""
+
+    def test_runs_say_they_are_not_sandboxed(self) -> None:
+        server = Server(without="bwrap")
+        try:
+            self.assertIs(server.compilers()["sandboxed"], False)
+            answer = server.run(source('#include "lifetimes.hpp"', "#include <unistd.h>",
+                                       "std::int32_t A::count = 0;",
+                                       "int main() { A a; if (fork() == 0) for (;;) pause(); }"))
+            self.assertIs(answer["sandboxed"], False)
+            self.assertEqual(answer["trace"]["lines"][0]["text"], "ctor of 1")
+            self.assertEqual(server.leftovers(), [])
+        finally:
+            server.stop()
 
 
 if __name__ == "__main__":

@@ -20,7 +20,10 @@ SOURCE = ROOT / "src"
 TRACE = ROOT / "tools" / "trace"
 
 COMPILE_SECONDS = 20.0
+# The tracer ends the program after TRACE_SECONDS and writes what it traced
+# until then; past TRACE_BACKSTOP the sandbox is killed, tracer and all.
 TRACE_SECONDS = 5.0
+TRACE_BACKSTOP = TRACE_SECONDS + 10.0
 MIB = 1024 * 1024
 COMPILE_FILE_BYTES = 256 * MIB
 # Standard output is kept up to STDOUT_KEPT bytes; the run itself may write
@@ -112,7 +115,7 @@ def shown_declarations(trace: dict[str, object], folder: Path) -> None:
 
 
 def partial_output(folder: Path) -> str:
-    """What a run ended at its deadline had written: the tracer keeps it in
+    """What a run killed at the backstop had written: the tracer keeps it in
     its own folder inside the run's, which it had no time to remove."""
     for output in folder.glob("lifetimes-trace-*/stdout"):
         return output.read_bytes()[:STDOUT_KEPT].decode("utf-8", "replace")
@@ -170,8 +173,9 @@ def compile_and_trace(program: Program, folder: Path, headers: PrecompiledHeader
     if finished.returncode != 0:
         return answer
 
-    finished = sandbox.run([sys.executable, str(TRACE), "--json", f"./{PROGRAM}"], folder,
-                           sandbox.Limits(TRACE_SECONDS, TRACE_FILE_BYTES), sandboxed)
+    finished = sandbox.run([sys.executable, str(TRACE), "--json", "--timeout", str(TRACE_SECONDS),
+                            f"./{PROGRAM}"], folder,
+                           sandbox.Limits(TRACE_BACKSTOP, TRACE_FILE_BYTES), sandboxed)
     seconds["trace"] = round(finished.seconds, 3)
     answer["stderr"] = finished.stderr[:STDERR_KEPT].decode("utf-8", "replace")
     if finished.timed_out:
@@ -184,9 +188,9 @@ def compile_and_trace(program: Program, folder: Path, headers: PrecompiledHeader
         return answer  # the tracer said why on its standard error
     shown_declarations(trace, folder)
     answer["stdout"], answer["stdout_dropped"], trace["lines"] = cut_output(trace)
-    if trace.get("signal") == "SIGXFSZ" or answer["stdout_dropped"]:
-        answer["limit"] = "output"
-    elif trace.get("signal") == "SIGXCPU":
+    if trace.get("limit") == "timeout" or trace.get("signal") == "SIGXCPU":
         answer["limit"] = "run time"
+    elif trace.get("signal") == "SIGXFSZ" or answer["stdout_dropped"]:
+        answer["limit"] = "output"
     answer["trace"] = trace
     return answer

@@ -15,8 +15,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 MIB = 1024 * 1024
-# Past its deadline, a run that is not sandboxed is given this long for the
-# processes of its group to be gone after they are killed.
+# A run that is not sandboxed is given this long for the processes of its
+# session to be gone after they are killed.
 GROUP_GONE_SECONDS = 2.0
 
 
@@ -74,23 +74,39 @@ def limit_words(limits: Limits) -> list[str]:
             f"--as={limits.address_bytes}", "--core=0", "--"]
 
 
-def gone(group: int) -> bool:
-    try:
-        os.killpg(group, 0)
-    except ProcessLookupError:
-        return True
-    return False
+def live_members(session: int) -> list[int]:
+    """The processes of the session `session` that are not yet dead, from
+    /proc."""
+    members = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            # The command may hold spaces and parentheses: the fields
+            # counted from its closing parenthesis are state, ppid, pgrp,
+            # session.
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[3]) == session and fields[0] not in ("Z", "X"):
+            members.append(int(entry.name))
+    return members
 
 
-def kill_group(group: int) -> None:
-    """Kills every process of the process group `group` and waits, a little,
-    until none is left (those it started are reaped by init)."""
-    try:
-        os.killpg(group, signal.SIGKILL)
-    except ProcessLookupError:
-        return
+def kill_session(session: int) -> None:
+    """Kills every process of the session `session`, which a run's first
+    process leads: those it started stay in it, in whichever process group
+    (gdb gives the program a group of its own), and whichever parent they
+    are left with; only one that makes a session of its own escapes, which
+    the sandbox's PID namespace catches. Waits, a little, until every one
+    is dead."""
     deadline = time.monotonic() + GROUP_GONE_SECONDS
-    while not gone(group) and time.monotonic() < deadline:
+    while (members := live_members(session)) and time.monotonic() < deadline:
+        for member in members:
+            try:
+                os.kill(member, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         time.sleep(0.01)
 
 
@@ -143,15 +159,15 @@ def run(command: list[str], folder: Path, limits: Limits, sandboxed: bool,
         timed_out = True
         # The sandbox's first process is its PID namespace's init: killed,
         # it takes every process of the namespace with it, and bwrap ends
-        # once they are all gone. Outside a sandbox, the process group is
-        # all there is to kill.
+        # once they are all gone. Outside a sandbox, the session is all
+        # there is to kill.
         if sandbox_init is not None:
             os.kill(sandbox_init, signal.SIGKILL)
-        kill_group(process.pid)
+        kill_session(process.pid)
         process.wait()
     else:
-        kill_group(process.pid)
-    # Outside a sandbox, a process that left the group may still hold the
+        kill_session(process.pid)
+    # Outside a sandbox, a process that left the session may still hold the
     # pipes: its output is then left unread.
     for reader in readers:
         reader.join(timeout=None if sandboxed else GROUP_GONE_SECONDS)

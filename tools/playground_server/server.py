@@ -10,9 +10,9 @@ import mimetypes
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import unquote, urlsplit
 
-from .compilers import Compiler
+from .compilers import Compiler, default_compiler
 from .program import Refused, read_program
 from .run import PrecompiledHeaders, run_program
 
@@ -47,6 +47,9 @@ class Handler(BaseHTTPRequestHandler):
     server_version = "lifetimes-playground"
     sys_version = ""
     protocol_version = "HTTP/1.1"
+    # A client that stops sending in the middle of a request holds a thread
+    # no longer than this.
+    timeout = 60
     playground: Playground
 
     def log_message(self, format: str, *args: object) -> None:
@@ -119,10 +122,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.check_token()
                 if path != "/api/compilers":
                     raise Refused(404, "No such endpoint.")
+                default = default_compiler(self.playground.compilers)
                 self.send_json(200, {"compilers": [c.describe() for c in self.playground.compilers],
+                                     "default": default.id if default else None,
                                      "sandboxed": self.playground.sandboxed})
             else:
-                self.send_file(path)
+                self.send_file(unquote(path))
         except Refused as refused:
             self.refuse(refused)
 
@@ -139,7 +144,7 @@ class Handler(BaseHTTPRequestHandler):
             length = self.body_length()
             try:
                 body = json.loads(self.rfile.read(length))
-            except ValueError:
+            except (ValueError, RecursionError):
                 raise Refused(400, "The body is not JSON.") from None
             program = read_program(body, self.playground.compilers)
             if not self.playground.running.acquire(blocking=False):

@@ -12,6 +12,10 @@ std::int32_t A::count = 0;
 
 A first;
 
+// Any real-time signal will do; one above SIGRTMIN shows that the tracer
+// names it by its offset, as SIGRTMIN+5.
+constexpr int realtimeOffset = 5;
+
 int main(int argc, char** argv) {
     A local;
     for (int index = 2; index < argc; ++index) {
@@ -19,11 +23,11 @@ int main(int argc, char** argv) {
     }
     const char* how = argc > 1 ? argv[1] : "return";
     if (std::strcmp(how, "sigint") == 0) {
-        std::raise(SIGINT);
+        (void)std::raise(SIGINT);
     } else if (std::strcmp(how, "sigtrap") == 0) {
-        std::raise(SIGTRAP);
+        (void)std::raise(SIGTRAP);
     } else if (std::strcmp(how, "realtime") == 0) {
-        std::raise(SIGRTMIN + 5);
+        (void)std::raise(SIGRTMIN + realtimeOffset);
     } else if (std::strcmp(how, "exec") == 0) {
         std::cout.flush();
         execl("/bin/echo", "echo", "echoed", static_cast<char*>(nullptr));
@@ -31,7 +35,7 @@ int main(int argc, char** argv) {
         // Tells whoever opened the FIFO argv[2] that it runs, then waits
         // until it is ended from outside.
         if (std::FILE* ready = std::fopen(argv[2], "w")) {
-            std::fclose(ready);
+            (void)std::fclose(ready);
         }
         for (;;) {
             pause();

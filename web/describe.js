@@ -1,0 +1,93 @@
+// The page's words for what the steps hold: an object, an ending, a step.
+// Plain strings, which the views put into the page as text.
+
+const exitNames = { exit: (e) => `exited with status ${e.status}`,
+                    signal: (e) => `was ended by the signal ${e.signal}`,
+                    limit: (e) => `was ended by the tracer's ${e.limit} limit`,
+                    exec: (e) => `went on to run ${e.program}`,
+                    trap: () => 'was stopped by a trap: WebAssembly\'s unreachable instruction, which wasi-libc\'s abort executes',
+                    abort: (e) => `was stopped by emscripten's runtime: ${e.message || 'Aborted()'}`,
+                    uncaught: () => 'was stopped by emscripten\'s runtime, with an exception that nobody caught' };
+
+// "exited with status 0", and the like.
+export function describeEnding(ending) {
+    return exitNames[ending.kind](ending);
+}
+
+export function isNeverDestroyed(object, model, current) {
+    return object.destroyed === null && model.complete && current === model.steps.length - 1;
+}
+
+// What an object is: its storage duration, what keeps a temporary alive, and
+// whether the run ended with it alive.
+export function describeObject(object, model, current, { short = false } = {}) {
+    const parts = [object.storage ?? 'storage unknown'];
+    if (Number.isInteger(object.thread) && threads(model) > 1) {
+        parts.push(`made in thread ${object.thread}`);
+    }
+    if (object.keptBy) {
+        parts.push(`kept alive by the reference ${object.keptBy}`);
+    } else if (object.storage === 'temporary' && !short) {
+        parts.push('kept alive until the end of its full-expression');
+    }
+    if (isNeverDestroyed(object, model, current)) {
+        parts.push('never destroyed');
+    }
+    if (!short && object.declared) {
+        parts.push(`declared at ${object.declared}`);
+    }
+    return short ? `(${parts.join(', ')})` : `${object.name}: ${parts.join(', ')}`;
+}
+
+// How many threads wrote or made the run's lines, as far as the trace says.
+export function threads(model) {
+    return new Set(model.steps.map((step) => step.thread).filter(Number.isInteger)).size;
+}
+
+// The facts of a step, sentence by sentence: what line, what object, the count.
+export function describeStep(step, model) {
+    const sentences = [];
+    const object = model.objects[step.object] ?? null;
+    const lines = model.lines.length;
+    switch (step.kind) {
+    case 'start':
+        sentences.push(`The process starts. Nothing is written yet, and A::count is 0. The run writes ${lines} line${lines === 1 ? '' : 's'}.`);
+        break;
+    case 'main-entered':
+        sentences.push('main is entered.');
+        break;
+    case 'main-returned':
+        sentences.push('main returns.');
+        break;
+    case 'end':
+        sentences.push(`The process ends: this run ${describeEnding(step.ending)}.`);
+        break;
+    case 'silent':
+        sentences.push('A constructor or destructor ran, and wrote no line: standard output had failed.');
+        break;
+    default: {
+        const group = model.lines.filter((line) => line.write === step.write);
+        if (group.length > 1) {
+            sentences.push(`It left with lines ${group[0].number} to ${group.at(-1).number}, in write call ${step.write}.`);
+        }
+    }
+    }
+    if (object) {
+        sentences.push(`${step.event === 'construct' ? 'Constructed' : 'Destroyed'}: ${describeObject(object, model, step.index)}.`);
+    } else if (step.kind === 'line' && !step.untraced) {
+        sentences.push('A line the program writes itself, not an object\'s.');
+    }
+    if (Number.isInteger(step.thread) && threads(model) > 1) {
+        sentences.push(`On thread ${step.thread}${step.thread === 1 ? ', the main thread' : ''}.`);
+    }
+    if (step.kind === 'line' || step.kind === 'silent') {
+        sentences.push(`A::count is now ${step.count}.`);
+    }
+    if (step.kind === 'end') {
+        const left = model.objects.filter((each) => each.destroyed === null);
+        if (left.length > 0 && model.complete) {
+            sentences.push(`Never destroyed: ${left.map((each) => `${each.name} (${each.storage})`).join(', ')}.`);
+        }
+    }
+    return sentences;
+}

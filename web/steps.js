@@ -1,0 +1,165 @@
+// From a run and its trace to the steps the page walks through. Pure: no
+// page, no fetch, so that any trace, a learner's own program's too, gives its
+// steps, and a table of cases can check them under node.
+//
+// A run's result is what the page's run wrote: `writes`, its write calls to
+// standard output in order, and `ending`. The trace is the document that
+// tools/trace --json writes of the native run. Where the two runs print the
+// same lines, the trace names the object behind each; the lines only the
+// page's run printed are steps too, marked `untraced`.
+
+// The lines of the write calls, each with the number of the call that carried it.
+export function linesOfWrites(writes) {
+    return writes.flatMap((text, index) => text.split(/(?<=\n)/)
+        .filter((line) => line !== '')
+        .map((line) => ({ text: line.replace(/\n$/, ''), write: index + 1 })));
+}
+
+// The ending a trace records, as the page names endings.
+export function endingOfTrace(trace) {
+    if (trace.limit) {
+        return { kind: 'limit', limit: trace.limit };
+    }
+    if (trace.exec) {
+        return { kind: 'exec', program: trace.exec };
+    }
+    return trace.exit === null ? { kind: 'signal', signal: trace.signal } : { kind: 'exit', status: trace.exit };
+}
+
+// What a run that the page does not execute itself wrote, as its trace
+// records it: a native-only run, or a learner's program traced elsewhere.
+export function resultOfTrace(trace) {
+    const writes = [];
+    for (const line of trace.lines) {
+        if (line.text !== null) {
+            writes[line.write - 1] = (writes[line.write - 1] ?? '') + `${line.text}\n`;
+        }
+    }
+    return { writes: writes.filter((text) => text !== undefined), ending: endingOfTrace(trace) };
+}
+
+// What keeps a temporary alive: the tracer names one bound to a reference
+// after the reference, "main()::kept (temporary)".
+export function keptBy(name) {
+    return /^(.*) \(temporary\)$/.exec(name ?? '')?.[1] ?? null;
+}
+
+// Where an object was declared, as the table of reasons reads it.
+export function scopeOf(object) {
+    if (keptBy(object.name)) {
+        return 'reference';
+    }
+    return object.name.includes('()') || object.name.startsWith('*') ? 'block' : 'namespace';
+}
+
+// Whether an object is a member or an element of another, as its name says:
+// "main()::pair.left", "(new Box at line 12)->inside", "main()::row[2]".
+export function partOf(name) {
+    if (/\[\d+\]$/.test(name ?? '')) {
+        return 'element';
+    }
+    return /(\.|->)[A-Za-z_]\w*$/.test(name ?? '') ? 'member' : null;
+}
+
+// The value of A::count after a line: a constructor prints the new count, a
+// destructor the count before it takes its object off.
+function countAfter(text, before) {
+    const [, event, number] = /^(ctor|dtor) of (\d+)$/.exec(text ?? '') ?? [];
+    if (event === 'ctor') {
+        return Number(number);
+    }
+    return event === 'dtor' ? Number(number) - 1 : before;
+}
+
+// Steps: `start`; a `line` for each line (with `untraced` where the trace does
+// not have it); `silent` for a construction or destruction that wrote
+// nothing; `main-entered` and `main-returned` where the trace puts them; `end`.
+export function stepsOf(result, trace) {
+    const lines = linesOfWrites(result.writes).map((line, index) => ({ ...line, number: index + 1 }));
+    const steps = [{ kind: 'start' }];
+    const objects = [];
+    const open = new Map(); // name: the objects of that name constructed and not yet destroyed
+    let entered = false;
+    let returned = false;
+    // When a step happens: a static destroyed in a main that goes on to
+    // return was destroyed by an exception, not by std::exit.
+    const phase = () => {
+        if (returned) {
+            return 'after main';
+        }
+        if (entered) {
+            return trace.main.returned === null ? 'in main, never returning' : 'in main';
+        }
+        return 'before main';
+    };
+
+    const markers = (position) => {
+        if (trace.main.entered === position) {
+            steps.push({ kind: 'main-entered' });
+            entered = true;
+        }
+        if (trace.main.returned === position) {
+            steps.push({ kind: 'main-returned' });
+            returned = true;
+        }
+    };
+    // The object of a traced construction or destruction, or null for a line
+    // of the program's own.
+    const objectOf = (entry, step) => {
+        if (entry.event === 'construct') {
+            const object = { id: objects.length, name: entry.object, storage: entry.storage,
+                             declared: entry.declared, constructed: step, destroyed: null,
+                             thread: entry.thread ?? null, keptBy: keptBy(entry.object) };
+            objects.push(object);
+            open.set(entry.object, [...(open.get(entry.object) ?? []), object]);
+            return object;
+        }
+        if (entry.event === 'destruct') {
+            const object = open.get(entry.object)?.pop();
+            if (object) {
+                object.destroyed = step;
+                return object;
+            }
+        }
+        return null;
+    };
+
+    let next = 0; // the run's next line
+    let traced = 0; // the trace's entries taken
+    for (; traced <= trace.lines.length; traced += 1) {
+        markers(traced);
+        const entry = trace.lines[traced];
+        if (!entry) {
+            break;
+        }
+        if (entry.text !== null && lines[next]?.text !== entry.text) {
+            break; // the runs part here
+        }
+        const step = { kind: entry.text === null ? 'silent' : 'line', event: entry.event,
+                       thread: entry.thread ?? null, phase: phase() };
+        if (entry.text !== null) {
+            Object.assign(step, { line: lines[next].number, text: entry.text, write: lines[next].write });
+            next += 1;
+        }
+        const object = objectOf(entry, steps.length);
+        step.object = object?.id ?? null;
+        steps.push(step);
+    }
+    const complete = traced >= trace.lines.length && next === lines.length;
+    for (const line of lines.slice(next)) {
+        steps.push({ kind: 'line', untraced: true, event: null, object: null, thread: null,
+                     phase: phase(), line: line.number, text: line.text, write: line.write });
+    }
+    steps.push({ kind: 'end', ending: result.ending, traced: endingOfTrace(trace), complete });
+
+    // What holds at each step: the objects alive after it, and A::count.
+    let count = 0;
+    for (const [index, step] of steps.entries()) {
+        step.index = index;
+        count = countAfter(step.text, count);
+        step.count = count;
+        step.alive = objects.filter((object) => object.constructed <= index
+            && (object.destroyed === null || object.destroyed > index)).map((object) => object.id);
+    }
+    return { lines, steps, objects, complete };
+}

@@ -1,0 +1,161 @@
+// The mode "Your program" in headless Chromium, against tools/playground on
+// a port the system chooses: opened by the address it prints, the page
+// offers the mode; a program typed into the editor and run shows its lines,
+// lights at each step the declaration the trace names, and draws its bars;
+// a compile error is marked at its line; a shared link carries the program
+// and no token. A screenshot of the traced program is saved.
+// Usage: node playground_test.mjs WEB_DIR NODE_MODULES SCREENSHOT_DIR
+// (environment: LIFETIMES_SOURCE_DIR, LIFETIMES_CHROMIUM, LIFETIMES_PYTHON).
+// Exits 77, skipped, where Chromium, gdb or bubblewrap is missing.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const [webDir, nodeModules, screenshots] = process.argv.slice(2).map((path) => resolve(path));
+const { LIFETIMES_SOURCE_DIR: sourceDir, LIFETIMES_CHROMIUM: chromiumPath, LIFETIMES_PYTHON: python } = process.env;
+for (const [tool, found, pkg] of [['chromium', chromiumPath, 'chromium'], ['gdb', 'gdb', 'gdb'], ['bwrap', 'bwrap', 'bubblewrap']]) {
+    if (!found || spawnSync('sh', ['-c', `command -v ${found}`]).status !== 0) {
+        console.log(`skipped: ${tool} was not found (Debian package ${pkg})`);
+        process.exit(77);
+    }
+}
+if (Number(process.versions.node.split('.')[0]) < 20) {
+    console.log(`skipped: playwright-core needs node 20 or later, and this is node ${process.versions.node}`);
+    process.exit(77);
+}
+const { chromium } = createRequire(join(nodeModules, '/'))('playwright-core');
+const deadline = 30_000;  // for every step of the browser's and the server's, in milliseconds
+
+const PROGRAM = `#include "lifetimes.hpp"
+
+std::int32_t A::count = 0;
+
+A kept;
+
+int main() {
+    A inMain;
+    static A once;
+}
+`;
+// declared line of each object, as the trace names it
+const DECLARED = { kept: 5, 'main()::inMain': 8, 'main()::once': 9 };
+const BROKEN = '#include "lifetimes.hpp"\n\nint main() {\n    A a = ;\n}\n';
+
+const work = mkdtempSync(join(tmpdir(), 'playground-web-test-'));
+const server = spawn(python, [join(sourceDir, 'tools', 'playground'), '--port', '0', '--page', webDir],
+                     { env: { ...process.env, TMPDIR: work }, stdio: ['ignore', 'pipe', 'inherit'] });
+const address = await Promise.race([
+    new Promise((resolve) => createInterface({ input: server.stdout }).once('line', resolve)),
+    new Promise((_, reject) => setTimeout(() => reject(new Error('tools/playground printed no address')), deadline)),
+]);
+
+const failures = [];
+const fail = (what) => failures.push(what);
+const browser = await chromium.launch({
+    executablePath: chromiumPath, timeout: deadline,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run', '--disable-quic'],
+});
+try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+    page.setDefaultTimeout(deadline);
+    page.on('console', (message) => message.type() === 'error' && fail(`console: ${message.text()}`));
+    page.on('pageerror', (error) => fail(`page error: ${error.message}`));
+    await page.goto(address);
+    await page.waitForSelector('body[data-state=ready]');
+    await page.waitForSelector('#modes:not([hidden])');
+    if (page.url().includes('token')) {
+        fail(`the address still shows the token: ${page.url()}`);
+    }
+
+    // Typed into the editor, run by Ctrl+Enter.
+    const type = async (text) => {
+        await page.click('#editors .cm-editor:not([hidden]) .cm-content');
+        await page.keyboard.press('Control+A');
+        await page.keyboard.press('Delete');
+        await page.keyboard.insertText(text);
+    };
+    const run = async () => {
+        const answered = page.waitForResponse((response) => response.url().endsWith('/api/run'));
+        await page.keyboard.press('Control+Enter');
+        await answered;
+        await page.waitForSelector('body[data-state=ready]');
+    };
+    await page.click('#mode-yours');
+    await type(PROGRAM);
+    await run();
+    const status = await page.textContent('#yours-status');
+    if (!status.startsWith('Compiled, run and traced')) {
+        fail(`the run says "${status}"`);
+    }
+    // Step by step to the end: the lines, the declaration lit in the editor
+    // at each step that has an object, and the bars.
+    const sourceLines = PROGRAM.split('\n');
+    const objects = ['kept', 'main()::inMain', 'main()::once', 'main()::inMain', 'main()::once', 'kept'];
+    const lit = [];
+    mkdirSync(screenshots, { recursive: true });
+    await page.waitForSelector('#stage[data-step="0"]');
+    for (let step = 0; !await page.isDisabled('#next'); step += 1) {
+        await page.click('#next');
+        await page.waitForSelector(`#stage[data-step="${step + 1}"]`);
+        const here = await page.$$eval('#editors .cm-lit', (nodes) => nodes.map((node) => node.textContent));
+        lit.push(...here);
+        if (here[0] === sourceLines[DECLARED['main()::once'] - 1] && lit.length === 3) {
+            await page.screenshot({ path: join(screenshots, 'your-program.png') });
+        }
+    }
+    const wanted = objects.map((object) => sourceLines[DECLARED[object] - 1]);
+    if (JSON.stringify(lit) !== JSON.stringify(wanted)) {
+        fail(`the steps light ${JSON.stringify(lit)}, not ${JSON.stringify(wanted)}`);
+    }
+    const lines = await page.$$eval('#output .output-line .text', (nodes) => nodes.map((node) => node.textContent));
+    const expected = ['ctor of 1', 'ctor of 2', 'ctor of 3', 'dtor of 3', 'dtor of 2', 'dtor of 1'];
+    if (JSON.stringify(lines) !== JSON.stringify(expected)) {
+        fail(`shows the lines ${JSON.stringify(lines)}, not ${JSON.stringify(expected)}`);
+    }
+    const bars = await page.$$eval('#timeline tbody tr', (rows) => rows.filter((row) => row.querySelector('td.bar'))
+        .map((row) => row.querySelector('.name').textContent));
+    if (JSON.stringify(bars) !== JSON.stringify(objects.slice(0, 3))) {
+        fail(`draws the bars ${JSON.stringify(bars)}, not ${JSON.stringify(objects.slice(0, 3))}`);
+    }
+
+    // The address carries the program, never the token; opened in a tab
+    // that has the token, it shows the program and runs nothing.
+    const link = page.url();
+    if (!link.includes('#program=') || link.includes('token')) {
+        fail(`the link to share is ${link}`);
+    }
+    let runs = 0;
+    page.on('request', (request) => { runs += request.url().endsWith('/api/run') ? 1 : 0; });
+    await page.goto('about:blank');
+    await page.goto(link);
+    await page.waitForSelector('#yours:not([hidden]) .cm-content');
+    const reopened = await page.$$eval('#editors .cm-editor:not([hidden]) .cm-line',
+        (nodes) => nodes.map((node) => node.textContent).join('\n'));
+    if (reopened !== PROGRAM || runs !== 0) {
+        fail(`the shared link shows ${JSON.stringify(reopened)} after ${runs} runs`);
+    }
+
+    // A compile error, marked at its line.
+    await type(BROKEN);
+    await run();
+    const marked = await page.$$eval('#editors .cm-editor:not([hidden]) .cm-line',
+        (nodes) => nodes.filter((node) => node.querySelector('.cm-lintRange-error')).map((node) => node.textContent));
+    if (JSON.stringify(marked) !== JSON.stringify(['    A a = ;'])) {
+        fail(`the compile error is marked on ${JSON.stringify(marked)}, not on line 4`);
+    }
+    await page.close();
+} finally {
+    await browser.close();
+    server.kill('SIGTERM');
+    await new Promise((resolve) => server.once('exit', resolve));
+    rmSync(work, { recursive: true, force: true });
+}
+for (const failure of failures) {
+    console.log(`FAILED ${failure}`);
+}
+console.log(`the mode "Your program": ${failures.length} failures`);
+process.exit(failures.length === 0 ? 0 : 1);

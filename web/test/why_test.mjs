@@ -1,0 +1,44 @@
+// The table of reasons, experiments/why.json, against the READMEs: every link
+// opens a heading that is there, every section it names is one that a README
+// cites, every sentence is short, and any step finds an entry.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { headingsOf } from '../readme.mjs';
+import { reasonFor } from '../why.js';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const table = JSON.parse(readFileSync(join(root, 'experiments', 'why.json'), 'utf8'));
+const readmes = ['README.md', 'experiments/README.md'].map((path) => readFileSync(join(root, path), 'utf8')).join('\n');
+
+test('every link opens a heading of a README', () => {
+    for (const reason of table.reasons) {
+        const [file, anchor] = reason.see.split('#');
+        assert.match(file, /^(experiments\/)?README\.md$/, reason.see);
+        const anchors = headingsOf(readFileSync(join(root, file), 'utf8')).map((heading) => heading.anchor);
+        assert.ok(anchors.includes(anchor), `${reason.see} is no heading`);
+    }
+});
+
+test('every section named is one that a README cites', () => {
+    for (const reason of table.reasons) {
+        for (const section of reason.sections) {
+            assert.match(section, /^\[[a-z.]+\]$/);
+            assert.ok(readmes.includes(section), `${section} is in no README`);
+        }
+    }
+});
+
+test('each reason is one or two sentences', () => {
+    for (const reason of table.reasons) {
+        const sentences = reason.why.split(/(?<=[.:;]) (?=[A-Z])/).filter((part) => /\.$/.test(part));
+        assert.ok(sentences.length >= 1 && sentences.length <= 2, reason.why);
+    }
+});
+
+test('any step finds a reason, the last entry catching the rest', () => {
+    assert.deepEqual(table.reasons.at(-1).when, {});
+    assert.equal(reasonFor(table, { event: 'construct', storage: 'of no kind' }), table.reasons.at(-1));
+});
