@@ -1,44 +1,82 @@
-# The README's platforms table, made from the rows' records: each row's
-# target (from the list), its build's toolchain.txt, and its row.txt. Fails
-# where the README's table differs, printing the new one, which it also
-# writes to this check's folder as platforms-table.md.
+# The README's platforms table, and the list under it of what could not be
+# checked where and why, made from the rows' records: each row's target (from
+# the list), its build's toolchain.txt and commands/platform.txt, and its
+# row.txt. Fails where the README's differ, printing the new ones, which it
+# also writes to this check's folder as platforms-table.md.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/readme.cmake)
 include(${ROWS_FILE})
 
-# The name a compiler goes by on the command line.
+# The name a compiler goes by on the command line, and the name of its family.
 set(command_GNU g++)
 set(command_Clang clang++)
+set(family_GNU GCC)
+set(family_Clang clang)
+
+# What each check of platform.txt tests, in words.
+set(check_terminal "a terminal")
+set(check_write-calls "the write calls")
+set(check_file-size-limit "a file-size limit")
+set(check_long-argument "a long argument")
+set(check_empty-environment "an empty environment")
+set(check_non-blocking-output "a full non-blocking pipe")
 
 set(table
-    "| target | compiler | libraries | runs under | tests passed |"
-    "|---|---|---|---|---:|")
+    "| target | compiler | libraries | runs under | not checked there |"
+    "|---|---|---|---|---|")
+set(reasons "")
 foreach(row IN LISTS rows)
     string(REPLACE "|" ";" row "${row}")
     list(GET row 0 target)
     list(GET row 1 folder)
-    foreach(file build/toolchain.txt row.txt)
+    set(field_compiler-package "")
+    set(checks "")
+    foreach(file build/toolchain.txt build/commands/platform.txt row.txt)
         if(NOT EXISTS ${folder}/${file})
             message(FATAL_ERROR "${folder} has no ${file}: the row has not run")
         endif()
         file(STRINGS ${folder}/${file} lines)
         foreach(line IN LISTS lines)
-            if(line MATCHES "^([^ ]+) (.*)$")
+            if(line MATCHES "^untestable ([^ ]+) (.*)$")
+                if(NOT DEFINED check_${CMAKE_MATCH_1})
+                    message(FATAL_ERROR "${folder}/${file}: no such check: ${CMAKE_MATCH_1}")
+                endif()
+                list(APPEND checks "${check_${CMAKE_MATCH_1}}")
+                list(APPEND reasons "- **${target}**, ${check_${CMAKE_MATCH_1}}: ${CMAKE_MATCH_2}.")
+            elseif(line MATCHES "^([^ ]+) (.*)$")
                 set(field_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
             endif()
         endforeach()
     endforeach()
     string(REGEX MATCH "^[^ ]+" id "${field_compiler}")
-    string(REGEX REPLACE "^[^ ]+ " "${command_${id}} " compiler "${field_compiler}")
+    string(REGEX REPLACE "^[^ ]+ " "" version "${field_compiler}")
+    set(compiler "${command_${id}} ${version}")
+    if(field_compiler-package AND NOT field_compiler-package STREQUAL version)
+        string(APPEND compiler " as it reports itself (${family_${id}} ${field_compiler-package})")
+    endif()
+    if(checks)
+        list(JOIN checks ", " checks)
+    else()
+        set(checks "nothing")
+    endif()
     list(APPEND table
-        "| ${target} | ${compiler} | ${field_c++-library}, ${field_c-library} | ${field_runner} | ${field_passed} |")
+        "| ${target} | ${compiler} | ${field_c++-library}, ${field_c-library} | ${field_runner} | ${checks} |")
 endforeach()
 
-lifetimes_readme_block(${SOURCE_DIR}/README.md "<!-- platforms table -->" readme)
-list(JOIN table "\n" made)
-list(JOIN readme "\n" shown)
-file(WRITE ${ROW_DIR}/platforms-table.md "${made}\n")
+set(mismatch OFF)
+set(made "")
+foreach(block IN ITEMS table reasons)
+    string(REPLACE "reasons" "not checked" marker "platforms ${block}")
+    lifetimes_readme_block(${SOURCE_DIR}/README.md "<!-- ${marker} -->" readme)
+    list(JOIN ${block} "\n" text)
+    list(JOIN readme "\n" shown)
+    string(APPEND made "<!-- ${marker} -->\n${text}\n\n")
+    if(NOT text STREQUAL shown)
+        set(mismatch ON)
+    endif()
+endforeach()
+file(WRITE ${ROW_DIR}/platforms-table.md "${made}")
 message("${made}")
-if(NOT made STREQUAL shown)
-    message(FATAL_ERROR "README.md's platforms table is not this run's: put in the table above (${ROW_DIR}/platforms-table.md)")
+if(mismatch)
+    message(FATAL_ERROR "README.md's platforms table or its list of what was not checked is not this run's: put in the blocks above (${ROW_DIR}/platforms-table.md)")
 endif()

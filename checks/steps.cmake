@@ -1,14 +1,16 @@
 # What every check script shares; included first. The script is given
 # SOURCE_DIR (the repository), ROW_DIR (its own folder, made afresh), JOBS and
-# TEST_JOBS, and NEEDS, NEEDS_PATH and NEEDS_PACKAGES where it needs a
-# program of the list.
+# TEST_JOBS; where it needs programs of the list, NEEDS_PATH, the path of the
+# first, and MISSING, each that was not found with its packages ("|" between
+# them).
 
 cmake_minimum_required(VERSION 3.21)
 
-if(DEFINED NEEDS AND NOT NEEDS_PATH)
+if(MISSING)
+    string(REPLACE "|" "; " MISSING "${MISSING}")
     # The words the test's SKIP_REGULAR_EXPRESSION looks for.
-    message("This check is skipped: ${NEEDS} was not found (Debian packages: ${NEEDS_PACKAGES})")
-    message(FATAL_ERROR "${NEEDS} was not found")
+    message("This check is skipped: not found: ${MISSING}")
+    message(FATAL_ERROR "not found: ${MISSING}")
 endif()
 
 file(REMOVE_RECURSE ${ROW_DIR})

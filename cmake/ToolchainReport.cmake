@@ -1,6 +1,6 @@
 # Writes toolchain.txt into the build folder: the compiler, the C++ library
-# and the C library, as this build itself sees them, one "<what> <name and
-# version>" a line. A build for another platform cannot run what it builds,
+# and the C library, as this build itself sees them, each on a line of its
+# own as "<what> <name and version>". A build for another platform cannot run what it builds,
 # so the libraries' version macros are compiled into a string in an object
 # file, which is then read back as text.
 

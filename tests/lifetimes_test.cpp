@@ -35,7 +35,7 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// One line a line, which clang-format would undo.
+// Each line of the output on a line of its own, which clang-format would undo.
 // clang-format off
 const std::vector<std::string> expectedLines = {
     "ctor of 1",

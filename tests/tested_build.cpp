@@ -23,9 +23,23 @@ std::string fromEnvironment(const char* variable, bool orEmpty = false) {
     return value;
 }
 
-std::string commandFile(const std::string& name) {
-    return fromEnvironment("LIFETIMES_COMMANDS") + "/" + name;
+// The tested build's commands/ folder: that of the build folder that
+// LIFETIMES_TESTED_BUILD names where it is set and not empty, or else that of
+// the build the tests were registered in.
+std::string commandsFolder() {
+    const char* tested = std::getenv("LIFETIMES_TESTED_BUILD");
+    if (tested == nullptr || *tested == '\0') {
+        return fromEnvironment("LIFETIMES_COMMANDS");
+    }
+    std::string folder = std::string(tested) + "/commands";
+    if (*tested != '/' || !std::ifstream(folder + "/platform.txt")) {
+        throw std::runtime_error(std::string("LIFETIMES_TESTED_BUILD=") + tested +
+                                 " names no configured build folder by its full path");
+    }
+    return folder;
 }
+
+std::string commandFile(const std::string& name) { return commandsFolder() + "/" + name; }
 
 const std::array<const char*, 6> knownChecks = {"terminal",          "write-calls",
                                                 "file-size-limit",   "long-argument",

@@ -4,7 +4,9 @@
 // What the tests run and where they find it, all from the environment each
 // test is registered with (tests/CMakeLists.txt): the tested build's
 // commands/ folder, the repository's root and the tools. A variable that is
-// not set fails the test that needs it.
+// not set fails the test that needs it. The tested build is the one the tests
+// were registered in, or the build folder that LIFETIMES_TESTED_BUILD names
+// by its full path where ctest runs with it set.
 
 #include <optional>
 #include <string>

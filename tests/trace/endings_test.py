@@ -13,7 +13,7 @@ import trace_harness
 from trace_harness import DEADLINE, GDB, PYTHON, SOURCE_DIR, declared, ending, program, run, tool
 
 # the line of never_destroyed.cpp's only A, which names it
-LEAKED = declared("tests/trace/endings/never_destroyed.cpp", r"^\s*new A;").rsplit(":", 1)[1]
+LEAKED = declared("tests/trace/endings/never_destroyed.cpp", r"\bnew A;").rsplit(":", 1)[1]
 
 ENDINGS = ending("endings")
 

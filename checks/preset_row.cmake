@@ -1,12 +1,13 @@
-# A row of the matrix, or of the lint: configures the project with the preset
-# PRESET and the row's own OPTIONS ("|" between them), builds everything, and
-# runs every test, or those that ctest's SELECTION options pick, unless
-# BUILD_ONLY.
+# A row that builds with a preset, of the matrix or of the lint: configures
+# the project with the preset PRESET and the row's own OPTIONS ("|" between
+# them), builds everything, and runs every test, or those that ctest's
+# SELECTION options pick, unless BUILD_ONLY.
 #
 # With SHARED_TESTS, a build folder of the same compiler and build type whose
 # tests are compiled exactly as this row's would be (the tests name C++17 on
 # their targets, whatever the row's standard), the row builds what the tests
-# run, not the tests, and runs that build's tests pointed at its own.
+# run, not the tests, and runs that build's tests on its own build, naming it
+# in LIFETIMES_TESTED_BUILD.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
 lifetimes_split(SELECTION)
@@ -28,16 +29,6 @@ endif()
 lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS}
     --target lifetimes experiments lifetimes_dynamic iostream_baseline)
 lifetimes_step(install ${CMAKE_COMMAND} --install ${ROW_DIR} --prefix ${ROW_DIR}/install)
-file(LOCK ${SHARED_TESTS}.lock GUARD PROCESS TIMEOUT 600)
-lifetimes_step(point-tests ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SHARED_TESTS}
-    -DLIFETIMES_TESTED_BUILD=${ROW_DIR})
-# A test that ran another build than this row's would prove nothing of it.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} ${SELECTION}
-    --show-only=json-v1 OUTPUT_VARIABLE tests COMMAND_ERROR_IS_FATAL ANY)
-string(FIND "${tests}" "LIFETIMES_COMMANDS=${ROW_DIR}/commands" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "the tests of ${SHARED_TESTS} do not run the programs of ${ROW_DIR}")
-endif()
-lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} --parallel ${TEST_JOBS}
-    ${SELECTION} --output-on-failure --no-tests=error)
-file(LOCK ${SHARED_TESTS}.lock RELEASE)
+lifetimes_step(test ${CMAKE_COMMAND} -E env LIFETIMES_TESTED_BUILD=${ROW_DIR}
+    ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} --parallel ${TEST_JOBS}
+        ${SELECTION} --output-on-failure --no-tests=error)
