@@ -1,7 +1,7 @@
 # A row that builds with a preset, of the matrix or of the lint: configures
 # the project with the preset PRESET and the row's own OPTIONS ("|" between
-# them), builds everything, and runs every test but those with a label that
-# the regular expression EXCLUDED_LABELS matches, unless BUILD_ONLY.
+# them), builds everything, and runs every test but those whose labels are
+# in LEFT_OUT ("|" between them), unless BUILD_ONLY.
 #
 # With SHARED_TESTS, a build folder of the same compiler and build type whose
 # tests are compiled exactly as this row's would be (the tests name C++17 on
@@ -10,9 +10,10 @@
 # in LIFETIMES_TESTED_BUILD.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
+# The labels left out, as one regular expression that matches only them.
 set(selection "")
-if(EXCLUDED_LABELS)
-    set(selection -LE "${EXCLUDED_LABELS}")
+if(LEFT_OUT)
+    set(selection -LE "^(${LEFT_OUT})$")
 endif()
 
 lifetimes_step(configure ${CMAKE_COMMAND} --preset ${PRESET} -S ${SOURCE_DIR} -B ${ROW_DIR} ${OPTIONS})
