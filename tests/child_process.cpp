@@ -339,7 +339,8 @@ std::optional<int> waitForTheEnd(pid_t pid, std::chrono::steady_clock::time_poin
     return ended;
 }
 
-// The command as a message names it: its words, the long ones cut short.
+}  // namespace
+
 std::string commandLine(const std::vector<std::string>& argv) {
     constexpr std::size_t longWord = 80;
     constexpr std::size_t shownOfALongWord = 20;
@@ -352,8 +353,6 @@ std::string commandLine(const std::vector<std::string>& argv) {
     }
     return line;
 }
-
-}  // namespace
 
 void PrintTo(Output output, std::ostream* out) {
     switch (output) {

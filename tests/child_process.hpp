@@ -98,6 +98,10 @@ struct Outcome {
 // handling is what a test sees; it never dumps core.
 Outcome run(const Launch& launch);
 
+// The command as the messages of run() name it: its words, the long ones
+// (an argument of many kilobytes, say) cut short.
+std::string commandLine(const std::vector<std::string>& argv);
+
 // A file name in the test's temporary folder that no other run uses.
 std::string temporaryPath(const std::string& stem);
 

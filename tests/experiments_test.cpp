@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -109,7 +110,7 @@ struct Shown {
 
     // As the README shows it, after "$ ": a command that writes to out.txt
     // runs with standard output on a file; any other, on a terminal.
-    std::string command() const {
+    [[nodiscard]] std::string command() const {
         std::string command = "build/experiments/" + run.target;
         for (const std::string& argument : run.arguments) {
             command += " " + argument;
@@ -139,16 +140,36 @@ std::string leakSummary(int objects) {
 
 class ShownRun : public testing::TestWithParam<Shown> {};
 
-// A run that ends by SIGABRT runs no sanitizer's leak check, which happens at
-// exit: std::abort bypasses it.
-TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
-    const Shown& shown = GetParam();
+// Why the run cannot be checked here, if it cannot.
+std::optional<std::string> whyNotHere(const Shown& shown) {
     if (!seenHere(seenFrom(shown.run.seen))) {
-        GTEST_SKIP() << "the standard leaves this outcome to the implementation, and it was seen "
-                        "on another kind of toolchain than this one";
+        return "the standard leaves this outcome to the implementation, and it was seen on "
+               "another kind of toolchain than this one";
     }
     if (const auto why = leftOut(shown.run.target)) {
-        GTEST_SKIP() << shown.run.target << " is not built here: " << *why;
+        return shown.run.target + " is not built here: " + *why;
+    }
+    return std::nullopt;
+}
+
+// A run that ends by SIGABRT runs no sanitizer's leak check, which happens at
+// exit: std::abort bypasses it.
+void expectEnding(const Listed& run, const Outcome& outcome) {
+    if (run.leaks > 0 && sanitized()) {
+        EXPECT_EQ(outcome.ending, leakCheckEnding);
+        EXPECT_NE(outcome.err.find(leakSummary(run.leaks)), std::string::npos) << outcome.err;
+        return;
+    }
+    EXPECT_EQ(outcome.ending, run.ending);
+    if (run.ending.kind == Ending::Kind::Exited) {
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
+    const Shown& shown = GetParam();
+    if (const auto why = whyNotHere(shown)) {
+        GTEST_SKIP() << *why;
     }
     const std::string command = shown.command();
     const std::string readme = readFile(sourcePath("experiments/README.md"));
@@ -160,15 +181,7 @@ TEST_P(ShownRun, PrintsWhatTheReadmeShows) {
     const Outcome outcome = run({argv, Input::Empty, shown.output});
 
     EXPECT_EQ(outcome.out, section(readme, "$ " + command, "```", 0));
-    if (shown.run.leaks > 0 && sanitized()) {
-        EXPECT_EQ(outcome.ending, leakCheckEnding);
-        EXPECT_NE(outcome.err.find(leakSummary(shown.run.leaks)), std::string::npos) << outcome.err;
-    } else {
-        EXPECT_EQ(outcome.ending, shown.run.ending);
-        if (shown.run.ending.kind == Ending::Kind::Exited) {
-            EXPECT_EQ(outcome.err, "");
-        }
-    }
+    expectEnding(shown.run, outcome);
 }
 
 // A test name: the experiment, its arguments, and where its output goes.

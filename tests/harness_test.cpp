@@ -18,7 +18,7 @@ TEST_P(Deadline, KillsARunThatDoesNotEndAndFailsTheTest) {
     Launch launch{command, Input::Empty, GetParam()};
     launch.deadline = std::chrono::seconds(1);
     Outcome outcome;
-    EXPECT_NONFATAL_FAILURE(outcome = run(launch), "the run of `" + command.at(0) +
+    EXPECT_NONFATAL_FAILURE(outcome = run(launch), "the run of `" + commandLine(command) +
                                                        "` did not end within 1 s, and was killed");
     EXPECT_EQ(outcome.ending, didNotEnd());
 }

@@ -4,9 +4,24 @@
 // imports into editor.js in the page's folder.
 import { basicSetup, EditorView } from 'codemirror';
 import { cpp } from '@codemirror/lang-cpp';
+import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { EditorState, Prec, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, keymap } from '@codemirror/view';
+import { tags } from '@lezer/highlight';
+
+// CodeMirror's own colours, darkened where they would not meet WCAG AA's
+// contrast of 4.5:1 on the page's paper, and on the lit line.
+const colours = HighlightStyle.define([
+    { tag: tags.keyword, color: '#6a1b9a' },
+    { tag: [tags.typeName, tags.standard(tags.name)], color: '#00695c' },
+    { tag: [tags.string, tags.character], color: '#a31515' },
+    { tag: [tags.number, tags.bool], color: '#1b5e20' },
+    { tag: tags.comment, color: '#595959', fontStyle: 'italic' },
+    { tag: [tags.processingInstruction, tags.macroName], color: '#4e342e' },
+    { tag: tags.definition(tags.variableName), color: '#0d47a1' },
+    { tag: tags.function(tags.variableName), color: '#0d47a1' },
+]);
 
 const light = StateEffect.define();
 const litLine = StateField.define({
@@ -34,8 +49,8 @@ export function createEditor(parent, text, { run, changed, label }) {
             doc: text,
             extensions: [
                 Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { run(); return true; } }])),
-                basicSetup, cpp(), lintGutter(), litLine,
-                EditorView.contentAttributes.of({ 'aria-label': label }),
+                basicSetup, cpp(), syntaxHighlighting(colours), lintGutter(), litLine,
+                EditorView.contentAttributes.of({ 'aria-label': label, tabindex: '0' }),
                 EditorView.updateListener.of((update) => update.docChanged && changed()),
             ],
         }),

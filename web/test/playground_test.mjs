@@ -3,7 +3,8 @@
 // offers the mode; a program typed into the editor and run shows its lines,
 // lights at each step the declaration the trace names, and draws its bars;
 // a compile error is marked at its line; a shared link carries the program
-// and no token. A screenshot of the traced program is saved.
+// and no token; axe-core finds nothing wrong. A screenshot of the traced
+// program is saved.
 // Usage: node playground_test.mjs WEB_DIR NODE_MODULES SCREENSHOT_DIR
 // (environment: LIFETIMES_SOURCE_DIR, LIFETIMES_CHROMIUM, LIFETIMES_PYTHON).
 // Exits 77, skipped, where Chromium, gdb or bubblewrap is missing.
@@ -115,6 +116,12 @@ try {
     const expected = ['ctor of 1', 'ctor of 2', 'ctor of 3', 'dtor of 3', 'dtor of 2', 'dtor of 1'];
     if (JSON.stringify(lines) !== JSON.stringify(expected)) {
         fail(`shows the lines ${JSON.stringify(lines)}, not ${JSON.stringify(expected)}`);
+    }
+    // Nothing in the mode that axe-core finds wrong, at the end of the run.
+    await page.addScriptTag({ path: join(nodeModules, 'axe-core', 'axe.min.js') });
+    const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    for (const violation of violations) {
+        fail(`axe-core: ${violation.id} (${violation.nodes.map((node) => `${node.target.join(" ")}: ${node.failureSummary}`).join("; ")})`);
     }
     const bars = await page.$$eval('#timeline tbody tr', (rows) => rows.filter((row) => row.querySelector('td.bar'))
         .map((row) => row.querySelector('.name').textContent));
