@@ -1,7 +1,7 @@
 # A row that builds with a preset, of the matrix or of the lint: configures
 # the project with the preset PRESET and the row's own OPTIONS ("|" between
-# them), builds everything, and runs every test, or those that ctest's
-# SELECTION options pick, unless BUILD_ONLY.
+# them), builds everything, and runs every test but those whose labels are
+# in LEFT_OUT ("|" between them), unless BUILD_ONLY.
 #
 # With SHARED_TESTS, a build folder of the same compiler and build type whose
 # tests are compiled exactly as this row's would be (the tests name C++17 on
@@ -10,7 +10,11 @@
 # in LIFETIMES_TESTED_BUILD.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
-lifetimes_split(SELECTION)
+# The labels left out, as one regular expression that matches only them.
+set(selection "")
+if(LEFT_OUT)
+    set(selection -LE "^(${LEFT_OUT})$")
+endif()
 
 lifetimes_step(configure ${CMAKE_COMMAND} --preset ${PRESET} -S ${SOURCE_DIR} -B ${ROW_DIR} ${OPTIONS})
 if(BUILD_ONLY)
@@ -20,7 +24,7 @@ endif()
 if(NOT SHARED_TESTS)
     lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS})
     lifetimes_step(test ${CMAKE_CTEST_COMMAND} --test-dir ${ROW_DIR} --parallel ${TEST_JOBS}
-        ${SELECTION} --output-on-failure --no-tests=error)
+        ${selection} --output-on-failure --no-tests=error)
     return()
 endif()
 
@@ -31,4 +35,4 @@ lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS}
 lifetimes_step(install ${CMAKE_COMMAND} --install ${ROW_DIR} --prefix ${ROW_DIR}/install)
 lifetimes_step(test ${CMAKE_COMMAND} -E env LIFETIMES_TESTED_BUILD=${ROW_DIR}
     ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} --parallel ${TEST_JOBS}
-        ${SELECTION} --output-on-failure --no-tests=error)
+        ${selection} --output-on-failure --no-tests=error)

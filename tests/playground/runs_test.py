@@ -10,17 +10,6 @@ import unittest
 
 from playground_harness import DEADLINE, SOURCE_DIR, Server, main
 
-TEMPLATE = """#include "lifetimes.hpp"
-
-std::int32_t A::count = 0;
-
-A global;
-
-int main() {
-    A local;
-}
-"""
-
 
 def source(*lines: str) -> list[dict[str, str]]:
     return [{"name": "main.cpp", "text": "\n".join(lines) + "\n"}]

@@ -31,6 +31,7 @@ COMPILE_FILE_BYTES = 256 * MIB
 # of it), and is ended by SIGXFSZ past that.
 STDOUT_KEPT = 64 * 1024
 TRACE_FILE_BYTES = 1 * MIB
+# Standard error (the program's, and the tracer's messages) is kept as far.
 STDERR_KEPT = 64 * 1024
 PROGRAM = "program"
 
@@ -81,10 +82,6 @@ def compile_words(program: Program, header_folder: Path | None) -> list[str]:
     if header_folder is not None:
         words += ["-I", str(header_folder)]
     return words + ["-I", str(SOURCE)]
-
-
-def limit_of(finished: sandbox.Finished, what: str) -> str | None:
-    return f"{what} time" if finished.timed_out else None
 
 
 def cut_output(trace: dict[str, object]) -> tuple[str, int, list[object]]:
@@ -156,7 +153,7 @@ def compile_and_trace(program: Program, folder: Path, headers: PrecompiledHeader
         text = finished.stderr.decode("utf-8", "replace")
         found += (diagnostics.from_gcc_json if program.compiler.is_gcc
                   else diagnostics.from_text)(text, folder, ROOT)
-        answer["limit"] = limit_of(finished, "compile")
+        answer["limit"] = "compile time" if finished.timed_out else None
         if finished.returncode != 0:
             seconds["compile"] = round(time.monotonic() - started, 3)
             return answer
@@ -169,7 +166,7 @@ def compile_and_trace(program: Program, folder: Path, headers: PrecompiledHeader
                            sandbox.Limits(left, COMPILE_FILE_BYTES), sandboxed)
     found += diagnostics.from_linker(finished.stderr.decode("utf-8", "replace"))
     seconds["compile"] = round(time.monotonic() - started, 3)
-    answer["limit"] = limit_of(finished, "compile")
+    answer["limit"] = "compile time" if finished.timed_out else None
     if finished.returncode != 0:
         return answer
 

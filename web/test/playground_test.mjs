@@ -3,7 +3,8 @@
 // offers the mode; a program typed into the editor and run shows its lines,
 // lights at each step the declaration the trace names, and draws its bars;
 // a compile error is marked at its line; a shared link carries the program
-// and no token; axe-core finds nothing wrong. A screenshot of the traced
+// and no token, and opened in a tab without it says how to get one;
+// axe-core finds nothing wrong. A screenshot of the traced
 // program is saved.
 // Usage: node playground_test.mjs WEB_DIR NODE_MODULES SCREENSHOT_DIR
 // (environment: LIFETIMES_SOURCE_DIR, LIFETIMES_CHROMIUM, LIFETIMES_PYTHON).
@@ -155,6 +156,18 @@ try {
         fail(`the compile error is marked on ${JSON.stringify(marked)}, not on line 4`);
     }
     await page.close();
+
+    // A tab that never opened the printed address has no token: the link
+    // shows how to get one, and nothing runs.
+    const stranger = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+    stranger.setDefaultTimeout(deadline);
+    await stranger.goto(link);
+    await stranger.waitForSelector('body[data-playground=here] #yours:not([hidden])');
+    const notice = await stranger.textContent('#yours-notice');
+    if (!notice.includes('does not have its token') || await stranger.isVisible('#yours-controls')) {
+        fail(`a tab without the token says "${notice}"`);
+    }
+    await stranger.close();
 } finally {
     await browser.close();
     server.kill('SIGTERM');
