@@ -27,10 +27,6 @@ def place(descriptor: int, path: str, flags: int) -> None:
 def launch(request_path: str) -> None:
     with open(request_path, encoding="utf-8") as file:
         request = json.load(file)
-    # The exec below keeps this process, so its ID is the program's.
-    started = request["started"]
-    os.write(started, f"{os.getpid()}\n".encode())
-    os.close(started)
     stdin = request["stdin"]
     if stdin is None:
         os.close(0)
@@ -46,5 +42,10 @@ def launch(request_path: str) -> None:
     # Python ignores these two, and an ignored signal stays ignored across exec.
     for number in (signal.SIGPIPE, signal.SIGXFSZ):
         signal.signal(number, signal.SIG_DFL)
+    # Said once the program's files are in place, so that a timeout, which
+    # counts from here, finds them; the exec keeps this process's ID.
+    started = request["started"]
+    os.write(started, f"{os.getpid()}\n".encode())
+    os.close(started)
     program = request["program"]
     os.execve(program, [program, *request["arguments"]], request["environment"])
