@@ -61,19 +61,18 @@ class Server:
         if parts.hostname != "127.0.0.1" or not parts.port:
             self.stop()
             raise AssertionError(f"tools/playground printed {self.address!r}, "
-                                 f"not an address on 127.0.0.1: {self.process.stderr.read()!r}")
+                                 f"not an address on 127.0.0.1: {self.errors!r}")
         self.port = parts.port
         self.token = parse_qs(parts.query)["token"][0]
 
     def stop(self) -> None:
         self.process.terminate()
         try:
-            self.process.wait(timeout=DEADLINE)
+            _, errors = self.process.communicate(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
+            _, errors = self.process.communicate()
+        self.errors = errors.decode(errors="replace")
         self.temporary.cleanup()
 
     def request(self, method: str, path: str, body: bytes | None = None,

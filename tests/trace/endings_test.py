@@ -52,7 +52,7 @@ class Endings(unittest.TestCase):
                  0, 0, None, None, None),
                 ("it never destroys its A", [], [ending("never_destroyed")],
                  0, 0, None, None, None),
-                ("it runs past the timeout", ["--timeout", "1"], [ENDINGS, "wait", waiting],
+                ("it runs past the timeout", ["--timeout", "3"], [ENDINGS, "wait", waiting],
                  None, None, None, None, "timeout"),
             ]
             for case, options, command, native, exit_status, signal_name, executed, limit in cases:
@@ -67,6 +67,13 @@ class Endings(unittest.TestCase):
                     self.assertIn(("construct", "main()::local")
                                   if command[0] == ENDINGS else ("construct", f"new A at line {LEAKED}"),
                                   objects(trace))
+
+    def test_a_timeout_that_ends_it_as_gdb_takes_hold(self):
+        # The timeout counts from the program's start, and ends it wherever
+        # gdb is: here while gdb still puts its breakpoints in.
+        with tempfile.TemporaryDirectory() as folder:
+            trace = json_trace("--timeout", "0.001", ENDINGS, "wait", str(Path(folder) / "ready"))
+        self.assertEqual((trace["exit"], trace["signal"], trace["limit"]), (None, None, "timeout"))
 
     def test_the_output_is_the_programs_own_whatever_it_holds(self):
         words = ["two\nlines", "it's \"quoted\" $HOME"]

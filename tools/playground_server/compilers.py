@@ -62,13 +62,17 @@ def standard_words(command: str, library_words: tuple[str, ...]) -> dict[str, st
 def has_libcxx(command: str) -> bool:
     """Whether libc++ is installed for this clang: its headers, and its
     library to link statically."""
-    found = subprocess.run([command, "-stdlib=libc++", "-print-file-name=libc++.a"],
-                           capture_output=True, text=True, timeout=PROBE_SECONDS).stdout.strip()
-    if not (Path(found).is_absolute() and Path(found).is_file()):
+    try:
+        found = subprocess.run([command, "-stdlib=libc++", "-print-file-name=libc++.a"],
+                               capture_output=True, text=True,
+                               timeout=PROBE_SECONDS).stdout.strip()
+        if not (Path(found).is_absolute() and Path(found).is_file()):
+            return False
+        return subprocess.run([command, "-stdlib=libc++", "-fsyntax-only", "-x", "c++", "-"],
+                              input=b"#include <iostream>\n", capture_output=True,
+                              timeout=PROBE_SECONDS).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
         return False
-    return subprocess.run([command, "-stdlib=libc++", "-fsyntax-only", "-x", "c++", "-"],
-                          input=b"#include <iostream>\n", capture_output=True,
-                          timeout=PROBE_SECONDS).returncode == 0
 
 
 def candidates() -> list[tuple[str, str, tuple[str, ...]]]:

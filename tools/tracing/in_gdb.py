@@ -287,9 +287,6 @@ class Recorder:
         gdb.events.exited.connect(self.on_exit)
         # The startup shell (tracing/launch.py) starts the program as asked.
         gdb.execute("run", to_string=True)
-        if gdb.selected_inferior().pid != 0:
-            with open(self.request["pid"], "w", encoding="utf-8") as file:
-                file.write(str(gdb.selected_inferior().pid))
         while gdb.selected_inferior().pid != 0:
             self.count_write()
             event = stops[-1] if stops else None
@@ -298,12 +295,19 @@ class Recorder:
                     watched[breakpoint_.number]()
             self.resume(event)
         self.count_write()
+        return self.record()
 
-        exit_signal = gdb.parse_and_eval("$_exitsignal")
+    def record(self) -> dict:
+        """What was recorded, and how the process ended, as far as it is known."""
+        try:
+            exit_signal = gdb.parse_and_eval("$_exitsignal")
+            signal_ = (None if exit_signal.type.code == gdb.TYPE_CODE_VOID
+                       else signal_name(int(exit_signal)))
+        except gdb.error:
+            signal_ = None
         return {
             "exit": self.exit_code,
-            "signal": None if exit_signal.type.code == gdb.TYPE_CODE_VOID
-            else signal_name(int(exit_signal)),
+            "signal": signal_,
             "exec": self.executed,
             "main": self.main,
             "main_events": self.main_events,
@@ -318,9 +322,12 @@ def trace(request_path: str) -> None:
     the record to the file it names."""
     with open(request_path, encoding="utf-8") as file:
         request = json.load(file)
+    recorder = Recorder(request)
     try:
-        record = Recorder(request).run()
+        record = recorder.run()
     except (TraceError, gdb.error) as error:
-        record = {"error": str(error)}
+        # What came before goes with the error: where tools/trace killed the
+        # program at its timeout, gdb's error is only the echo of that kill.
+        record = {**recorder.record(), "error": str(error)}
     with open(request["record"], "w", encoding="utf-8") as file:
         json.dump(record, file)

@@ -27,6 +27,10 @@ def place(descriptor: int, path: str, flags: int) -> None:
 def launch(request_path: str) -> None:
     with open(request_path, encoding="utf-8") as file:
         request = json.load(file)
+    # The exec below keeps this process, so its ID is the program's.
+    started = request["started"]
+    os.write(started, f"{os.getpid()}\n".encode())
+    os.close(started)
     stdin = request["stdin"]
     if stdin is None:
         os.close(0)
