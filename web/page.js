@@ -32,9 +32,14 @@ async function choose(id) {
         : await run(entry);
     await view.show({ result, trace, sources: entry.sources, differs: entry.traceDiffers ?? null });
     $('toolchain').textContent = describeToolchain(entry);
-    $('difference').textContent = entry.traceDiffers
-        ? `Where this run and the traced native run part: ${entry.traceDiffers}. The page names the traced run's objects for the lines both printed, and marks the others.`
-        : '';
+    $('difference').textContent = [
+        entry.traceDiffers
+            ? `Where this run and the traced native run part: ${entry.traceDiffers}. The page names the traced run's objects for the lines both printed, and marks the others.`
+            : '',
+        entry.traceDiffersByLibrary
+            ? 'Which object each line belongs to here is the C++ library\'s choice: the trace is of a native build on libc++, the library of the page\'s own builds, and with libstdc++ it differs.'
+            : '',
+    ].filter(Boolean).join(' ');
     $('stderr').textContent = result.stderr;
     document.body.dataset.state = 'ready';
 }
