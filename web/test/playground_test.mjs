@@ -62,7 +62,8 @@ const browser = await chromium.launch({
            '--disable-sync', '--no-first-run', '--disable-quic'],
 });
 try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+    // Without motion, so that the screenshot shows no line still fading out.
+    const page = await browser.newPage({ viewport: { width: 1280, height: 1000 }, reducedMotion: 'reduce' });
     page.setDefaultTimeout(deadline);
     page.on('console', (message) => message.type() === 'error' && fail(`console: ${message.text()}`));
     page.on('pageerror', (error) => fail(`page error: ${error.message}`));
