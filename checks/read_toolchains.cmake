@@ -4,7 +4,8 @@
 #   LIFETIMES_PROGRAMS: every program a row needs, each once;
 #   LIFETIMES_PACKAGES: every package that .ci/run installs, each once;
 # and for each name <n>: lifetimes_<n>_PACKAGES; for a compiler
-# lifetimes_<n>_SANITIZE and lifetimes_<n>_CXX26 (true or false); for a
+# lifetimes_<n>_SANITIZE, lifetimes_<n>_CXX26 and lifetimes_<n>_TRACER (true
+# or false); for a
 # platform lifetimes_<n>_TARGET, _TOOLCHAIN, _NEEDS, _OPTIONS and
 # _COMPILER_PACKAGE; for the page lifetimes_page_NEEDS and _PACKAGES.
 
@@ -15,7 +16,7 @@ set(LIFETIMES_PROGRAMS "")
 set(LIFETIMES_PACKAGES "")
 
 # The fields an entry may have; each entry starts with none of them.
-set(lifetimes_fields PACKAGES SANITIZE CXX26 TARGET TOOLCHAIN NEEDS OPTIONS COMPILER_PACKAGE UNLISTED)
+set(lifetimes_fields PACKAGES SANITIZE CXX26 TRACER TARGET TOOLCHAIN NEEDS OPTIONS COMPILER_PACKAGE UNLISTED)
 macro(lifetimes_clear_entry)
     foreach(field IN LISTS lifetimes_fields)
         unset(entry_${field})
@@ -37,7 +38,7 @@ endmacro()
 
 macro(lifetimes_compiler name)
     lifetimes_clear_entry()
-    cmake_parse_arguments(entry "SANITIZE;CXX26" "" "PACKAGES" ${ARGN})
+    cmake_parse_arguments(entry "SANITIZE;CXX26;TRACER" "" "PACKAGES" ${ARGN})
     set(entry_NEEDS ${name})
     lifetimes_entry(COMPILERS ${name})
 endmacro()

@@ -6,11 +6,12 @@
 # experiments/README.md to it. A row whose programs (NEEDS) are not all found
 # reports itself skipped, naming each missing one with its packages.
 #
-# lifetimes_compiler(<command> PACKAGES <package>... [SANITIZE] [CXX26])
+# lifetimes_compiler(<command> PACKAGES <package>... [SANITIZE] [CXX26] [TRACER])
 #   A compiler of the matrix: every standard from C++11 to C++23, in debug and
 #   release; SANITIZE adds its sanitizer row, CXX26 its C++26 rows (CMake
-#   3.25 knows no C++26, so those rows pass -std=c++2c). It is a platform too:
-#   "x86-64 Linux", built natively, in the row x86_64-linux-<command>.
+#   3.25 knows no C++26, so those rows pass -std=c++2c); TRACER runs the
+#   tracer's tests in its C++17 debug row. It is a platform too: "x86-64
+#   Linux", built natively, in the row x86_64-linux-<command>.
 #
 # lifetimes_platform(<name> TARGET <text> TOOLCHAIN <file in cmake/toolchains>
 #                    NEEDS <program>... PACKAGES <package>...
@@ -30,13 +31,16 @@
 #   A program that the checks run. UNLISTED leaves its packages out of what
 #   .ci/run installs from the list.
 
-lifetimes_compiler(g++-11 PACKAGES g++-11)
+# The tracer reads the names from each compiler's debug information: its tests
+# run with the oldest and the newest compiler of each family here, and with
+# the machine's own compiler in the README's test command.
+lifetimes_compiler(g++-11 PACKAGES g++-11 TRACER)
 lifetimes_compiler(g++-12 PACKAGES g++-12 SANITIZE)
-lifetimes_compiler(clang++-13 PACKAGES clang-13)
+lifetimes_compiler(clang++-13 PACKAGES clang-13 TRACER)
 lifetimes_compiler(clang++-14 PACKAGES clang-14 libclang-rt-14-dev SANITIZE)
 lifetimes_compiler(clang++-15 PACKAGES clang-15)
 lifetimes_compiler(clang++-16 PACKAGES clang-16)
-lifetimes_compiler(clang++-19 PACKAGES clang-19 libclang-rt-19-dev SANITIZE CXX26)
+lifetimes_compiler(clang++-19 PACKAGES clang-19 libclang-rt-19-dev SANITIZE CXX26 TRACER)
 
 lifetimes_platform(x86_64-linux-libc++-dynamic TARGET "x86-64 Linux, linked dynamically"
     TOOLCHAIN x86_64-linux-libc++.cmake OPTIONS LIFETIMES_STATIC=OFF
