@@ -3,11 +3,11 @@
 # them), builds everything, and runs every test but those whose labels are
 # in LEFT_OUT ("|" between them), unless BUILD_ONLY.
 #
-# With SHARED_TESTS, a build folder of the same compiler and build type whose
-# tests are compiled exactly as this row's would be (the tests name C++17 on
-# their targets, whatever the row's standard), the row builds what the tests
-# run, not the tests, and runs that build's tests on its own build, naming it
-# in LIFETIMES_TESTED_BUILD.
+# With SHARED_TESTS, a build folder of the same compiler whose tests are
+# compiled as this row's would be (the tests name C++17 on their targets,
+# whatever the row's standard) but for the optimisation, the row builds what
+# the tests run, not the tests, and runs that build's tests on its own build,
+# naming it in LIFETIMES_TESTED_BUILD.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 lifetimes_split(OPTIONS)
 # The labels left out, as one regular expression that matches only them.
