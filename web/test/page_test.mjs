@@ -140,114 +140,137 @@ async function stepThrough(page) {
     }
 }
 
+// A page at each width, kept from run to run, since a fresh page costs the
+// browser more than the run it shows: each run is opened by its address's
+// fragment, as a link to it from another run opens it, and what the page
+// reports meanwhile is charged to that run. The widths are checked side by
+// side, each in its own page.
+const sessions = widths.map((viewport) => ({ viewport, page: null, fail: null }));
+
+// Shows the run in the session's page, opening the page first where it has
+// none yet (or lost it to a run that never got ready).
+async function showRun(session, run) {
+    session.fail = (what) => failures.push(`${run.id} at ${session.viewport.width} px: ${what}`);
+    if (!session.page) {
+        session.page = await openPage(session.viewport, run.id, (what) => session.fail(what));
+        return;
+    }
+    await session.page.evaluate((id) => { location.hash = id; }, run.id);
+    await session.page.waitForFunction((id) => document.getElementById('run').value === id
+        && document.body.dataset.state === 'ready', run.id);
+}
+
+async function checkRun(session, run, trace) {
+    const { viewport } = session;
+    try {
+        await showRun(session, run);
+    } catch (error) {
+        session.fail(`the page did not get ready: ${error.message.split('\n')[0]}`);
+        await session.page?.close();
+        session.page = null;
+        return;
+    }
+    const { page, fail } = session;
+    const writes = await page.$$eval('#output .write', (groups) => groups.map((group) =>
+        [...group.querySelectorAll('.output-line .text')].map((node) => `${node.textContent}\n`).join('')));
+    const shownLines = writes.join('').split('\n').slice(0, -1);
+    if (viewport === widths[0]) {
+        const expected = shownText(run.shown);
+        if (writes.join('') !== expected) {
+            fail(`shows ${JSON.stringify(writes.join(''))}, not ${JSON.stringify(expected)}`);
+        }
+        // The traced native run writes the same lines, or where its
+        // ending is left to the implementation, the first of them.
+        const tracedLines = trace.lines.map((line) => line.text);
+        const same = run.traceDiffers
+            ? tracedLines.every((text, index) => text === shownLines[index])
+            : tracedLines.join('\n') === shownLines.join('\n');
+        if (!same) {
+            fail(`its trace has other lines than its WebAssembly run: ${JSON.stringify(tracedLines)}`);
+        }
+        // The ending: a normal exit where the traced run exited, none
+        // where it was ended by a signal.
+        const ending = await page.$eval('#stage', (node) => ({ kind: node.dataset.endingKind, status: node.dataset.endingStatus }));
+        if ((trace.exit === null) !== (ending.kind !== 'exit')) {
+            fail(`ends by ${ending.kind}, where the traced run ${trace.exit === null ? `got ${trace.signal}` : 'exited'}`);
+        }
+        if (trace.exit !== null && String(trace.exit) !== ending.status) {
+            fail(`exits with status ${ending.status}, not ${trace.exit}`);
+        }
+        // wasi-libc buffers a file as glibc buffers the traced run's
+        // pipe, so each line leaves in the write call the trace names;
+        // emscripten's runtime writes line by line.
+        if (run.toolchain === 'wasm32-emscripten' && !writes.every((text) => /^[^\n]*\n$/.test(text))) {
+            fail(`writes more than a line in a call: ${JSON.stringify(writes)}`);
+        }
+        if (run.toolchain === 'wasm32-wasi') {
+            const calls = writes.flatMap((text, index) => text.split('\n').slice(0, -1).map(() => index + 1));
+            if (JSON.stringify(calls) !== JSON.stringify(trace.lines.map((line) => line.write))) {
+                fail(`writes its lines in the calls ${JSON.stringify(calls)}, not the trace's`);
+            }
+        }
+    }
+
+    const states = await stepThrough(page);
+    // Each line is a step, in order, lit as the trace names its object
+    // as long as the trace's lines are this run's; main's entry and
+    // return are steps of their own where the trace puts them; every
+    // step says why, and keeps its three things on screen.
+    const agreeing = trace.lines.findIndex((line, index) => line.text !== shownLines[index]);
+    const known = agreeing < 0 ? trace.lines.length : agreeing;
+    const lineSteps = states.filter((state) => state.kind === 'line');
+    if (JSON.stringify(lineSteps.map((state) => state.line)) !== JSON.stringify(shownLines.map((_, index) => index + 1))) {
+        fail(`steps through the lines ${JSON.stringify(lineSteps.map((state) => state.line))}`);
+    }
+    const lit = lineSteps.map((state) => state.lit);
+    const wanted = shownLines.map((_, index) => (index < known ? trace.lines[index].declared : null));
+    if (JSON.stringify(lit) !== JSON.stringify(wanted)) {
+        fail(`lights ${JSON.stringify(lit)}, not ${JSON.stringify(wanted)}`);
+    }
+    for (const [moment, kind] of [['entered', 'main-entered'], ['returned', 'main-returned']]) {
+        const at = states.findIndex((state) => state.kind === kind);
+        const linesBefore = states.slice(0, Math.max(at, 0)).filter((state) => state.kind === 'line').length;
+        const expected = trace.main[moment] !== null && trace.main[moment] <= known ? trace.main[moment] : null;
+        if ((at < 0 ? null : linesBefore) !== expected) {
+            fail(`has "${kind}" after ${at < 0 ? 'no line' : `line ${linesBefore}`}, not ${expected}`);
+        }
+    }
+    if (states.at(0).kind !== 'start' || states.at(-1).kind !== 'end') {
+        fail(`begins with ${states.at(0).kind} and ends with ${states.at(-1).kind}`);
+    }
+    for (const state of states) {
+        const where = `step ${state.step} (${state.kind}${state.line ? ` ${state.line}` : ''})`;
+        for (const [what, outside] of Object.entries(state.outside)) {
+            if (outside) {
+                fail(`${where}: the ${what} is outside ${outside}`);
+            }
+        }
+        if (!state.hasColumn || !state.why) {
+            fail(`${where}: ${state.hasColumn ? 'no why' : 'no current column'}`);
+        }
+        if (state.pageWidth > viewport.width) {
+            fail(`${where}: the page is ${state.pageWidth} px wide`);
+        }
+    }
+    for (const violation of await axeViolations(page)) {
+        fail(`axe-core: ${violation}`);
+    }
+    // The screenshot: the middle line, with its why.
+    const middle = states.find((state) => state.line === Math.ceil(shownLines.length / 2));
+    await page.keyboard.press('Home');
+    for (let step = 0; step < middle.step; step += 1) {
+        await page.keyboard.press('ArrowRight');
+    }
+    await page.waitForSelector(`#stage[data-step="${middle.step}"]`);
+    await page.screenshot({ path: join(screenshots, `${run.id}-${viewport.width}.png`) });
+}
+
 for (const run of runs) {
     const trace = JSON.parse(readFileSync(join(webDir, 'traces', `${run.id}.json`), 'utf8'));
-    for (const viewport of widths) {
-        const fail = (what) => failures.push(`${run.id} at ${viewport.width} px: ${what}`);
-        let page;
-        try {
-            page = await openPage(viewport, run.id, fail);
-        } catch (error) {
-            fail(`the page did not get ready: ${error.message.split('\n')[0]}`);
-            await page?.close();
-            continue;
-        }
-        const writes = await page.$$eval('#output .write', (groups) => groups.map((group) =>
-            [...group.querySelectorAll('.output-line .text')].map((node) => `${node.textContent}\n`).join('')));
-        const shownLines = writes.join('').split('\n').slice(0, -1);
-        if (viewport === widths[0]) {
-            const expected = shownText(run.shown);
-            if (writes.join('') !== expected) {
-                fail(`shows ${JSON.stringify(writes.join(''))}, not ${JSON.stringify(expected)}`);
-            }
-            // The traced native run writes the same lines, or where its
-            // ending is left to the implementation, the first of them.
-            const tracedLines = trace.lines.map((line) => line.text);
-            const same = run.traceDiffers
-                ? tracedLines.every((text, index) => text === shownLines[index])
-                : tracedLines.join('\n') === shownLines.join('\n');
-            if (!same) {
-                fail(`its trace has other lines than its WebAssembly run: ${JSON.stringify(tracedLines)}`);
-            }
-            // The ending: a normal exit where the traced run exited, none
-            // where it was ended by a signal.
-            const ending = await page.$eval('#stage', (node) => ({ kind: node.dataset.endingKind, status: node.dataset.endingStatus }));
-            if ((trace.exit === null) !== (ending.kind !== 'exit')) {
-                fail(`ends by ${ending.kind}, where the traced run ${trace.exit === null ? `got ${trace.signal}` : 'exited'}`);
-            }
-            if (trace.exit !== null && String(trace.exit) !== ending.status) {
-                fail(`exits with status ${ending.status}, not ${trace.exit}`);
-            }
-            // wasi-libc buffers a file as glibc buffers the traced run's
-            // pipe, so each line leaves in the write call the trace names;
-            // emscripten's runtime writes line by line.
-            if (run.toolchain === 'wasm32-emscripten' && !writes.every((text) => /^[^\n]*\n$/.test(text))) {
-                fail(`writes more than a line in a call: ${JSON.stringify(writes)}`);
-            }
-            if (run.toolchain === 'wasm32-wasi') {
-                const calls = writes.flatMap((text, index) => text.split('\n').slice(0, -1).map(() => index + 1));
-                if (JSON.stringify(calls) !== JSON.stringify(trace.lines.map((line) => line.write))) {
-                    fail(`writes its lines in the calls ${JSON.stringify(calls)}, not the trace's`);
-                }
-            }
-        }
-
-        const states = await stepThrough(page);
-        // Each line is a step, in order, lit as the trace names its object
-        // as long as the trace's lines are this run's; main's entry and
-        // return are steps of their own where the trace puts them; every
-        // step says why, and keeps its three things on screen.
-        const agreeing = trace.lines.findIndex((line, index) => line.text !== shownLines[index]);
-        const known = agreeing < 0 ? trace.lines.length : agreeing;
-        const lineSteps = states.filter((state) => state.kind === 'line');
-        if (JSON.stringify(lineSteps.map((state) => state.line)) !== JSON.stringify(shownLines.map((_, index) => index + 1))) {
-            fail(`steps through the lines ${JSON.stringify(lineSteps.map((state) => state.line))}`);
-        }
-        const lit = lineSteps.map((state) => state.lit);
-        const wanted = shownLines.map((_, index) => (index < known ? trace.lines[index].declared : null));
-        if (JSON.stringify(lit) !== JSON.stringify(wanted)) {
-            fail(`lights ${JSON.stringify(lit)}, not ${JSON.stringify(wanted)}`);
-        }
-        for (const [moment, kind] of [['entered', 'main-entered'], ['returned', 'main-returned']]) {
-            const at = states.findIndex((state) => state.kind === kind);
-            const linesBefore = states.slice(0, Math.max(at, 0)).filter((state) => state.kind === 'line').length;
-            const expected = trace.main[moment] !== null && trace.main[moment] <= known ? trace.main[moment] : null;
-            if ((at < 0 ? null : linesBefore) !== expected) {
-                fail(`has "${kind}" after ${at < 0 ? 'no line' : `line ${linesBefore}`}, not ${expected}`);
-            }
-        }
-        if (states.at(0).kind !== 'start' || states.at(-1).kind !== 'end') {
-            fail(`begins with ${states.at(0).kind} and ends with ${states.at(-1).kind}`);
-        }
-        for (const state of states) {
-            const where = `step ${state.step} (${state.kind}${state.line ? ` ${state.line}` : ''})`;
-            for (const [what, outside] of Object.entries(state.outside)) {
-                if (outside) {
-                    fail(`${where}: the ${what} is outside ${outside}`);
-                }
-            }
-            if (!state.hasColumn || !state.why) {
-                fail(`${where}: ${state.hasColumn ? 'no why' : 'no current column'}`);
-            }
-            if (state.pageWidth > viewport.width) {
-                fail(`${where}: the page is ${state.pageWidth} px wide`);
-            }
-        }
-        for (const violation of await axeViolations(page)) {
-            fail(`axe-core: ${violation}`);
-        }
-        // The screenshot: the middle line, with its why.
-        const middle = states.find((state) => state.line === Math.ceil(shownLines.length / 2));
-        await page.keyboard.press('Home');
-        for (let step = 0; step < middle.step; step += 1) {
-            await page.keyboard.press('ArrowRight');
-        }
-        await page.waitForSelector(`#stage[data-step="${middle.step}"]`);
-        await page.screenshot({ path: join(screenshots, `${run.id}-${viewport.width}.png`) });
-        await page.close();
-    }
+    await Promise.all(sessions.map((session) => checkRun(session, run, trace)));
     console.log(`${run.id}: stepped at ${widths.map((viewport) => viewport.width).join(', ')} px`);
 }
+await Promise.all(sessions.map((session) => session.page?.close()));
 
 // Predict, by keyboard alone: a right guess of the first line, a wrong one of
 // its object; each said so, with the step's why, and counted.
