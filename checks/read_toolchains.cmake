@@ -6,8 +6,8 @@
 # and for each name <n>: lifetimes_<n>_PACKAGES; for a compiler
 # lifetimes_<n>_SANITIZE, lifetimes_<n>_CXX26 and lifetimes_<n>_TRACER (true
 # or false); for a
-# platform lifetimes_<n>_TARGET, _TOOLCHAIN, _NEEDS, _OPTIONS and
-# _COMPILER_PACKAGE; for the page lifetimes_page_NEEDS and _PACKAGES.
+# platform lifetimes_<n>_TARGET, _TOOLCHAIN, _NEEDS, _OPTIONS,
+# _COMPILER_PACKAGE and _COST; for the page lifetimes_page_NEEDS and _PACKAGES.
 
 set(LIFETIMES_COMPILERS "")
 set(LIFETIMES_PLATFORMS "")
@@ -16,7 +16,7 @@ set(LIFETIMES_PROGRAMS "")
 set(LIFETIMES_PACKAGES "")
 
 # The fields an entry may have; each entry starts with none of them.
-set(lifetimes_fields PACKAGES SANITIZE CXX26 TRACER TARGET TOOLCHAIN NEEDS OPTIONS COMPILER_PACKAGE UNLISTED)
+set(lifetimes_fields PACKAGES SANITIZE CXX26 TRACER TARGET TOOLCHAIN NEEDS OPTIONS COMPILER_PACKAGE COST UNLISTED)
 macro(lifetimes_clear_entry)
     foreach(field IN LISTS lifetimes_fields)
         unset(entry_${field})
@@ -45,7 +45,7 @@ endmacro()
 
 macro(lifetimes_platform name)
     lifetimes_clear_entry()
-    cmake_parse_arguments(entry "" "TARGET;TOOLCHAIN;COMPILER_PACKAGE" "NEEDS;PACKAGES;OPTIONS" ${ARGN})
+    cmake_parse_arguments(entry "" "TARGET;TOOLCHAIN;COMPILER_PACKAGE;COST" "NEEDS;PACKAGES;OPTIONS" ${ARGN})
     foreach(field IN ITEMS TARGET TOOLCHAIN NEEDS PACKAGES)
         if(NOT entry_${field})
             message(FATAL_ERROR "toolchains.cmake: the platform ${name} has no ${field}")

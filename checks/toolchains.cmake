@@ -15,13 +15,16 @@
 #
 # lifetimes_platform(<name> TARGET <text> TOOLCHAIN <file in cmake/toolchains>
 #                    NEEDS <program>... PACKAGES <package>...
-#                    [OPTIONS <var>=<value>...] [COMPILER_PACKAGE <package>])
+#                    [OPTIONS <var>=<value>...] [COMPILER_PACKAGE <package>]
+#                    [COST <seconds>])
 #   A platform row: the program and the experiments built with the toolchain
 #   file (and OPTIONS), then the process-level tests of this machine run
 #   against that build. TARGET is the row's name in the README's table; NEEDS
 #   the compiler and the emulator the toolchain file runs. COMPILER_PACKAGE
 #   names the compiler's package where the version the compiler reports is
-#   not the package's, for the table to show both.
+#   not the package's, for the table to show both. COST, for a row much
+#   longer than the others, is about its seconds on two cores: ctest starts
+#   the longest rows first.
 #
 # lifetimes_page(NEEDS <program>... PACKAGES <package>...)
 #   The page's row: built for both WebAssembly platforms and the native debug
@@ -43,10 +46,10 @@ lifetimes_compiler(clang++-16 PACKAGES clang-16)
 lifetimes_compiler(clang++-19 PACKAGES clang-19 libclang-rt-19-dev SANITIZE CXX26 TRACER)
 
 lifetimes_platform(x86_64-linux-libc++-dynamic TARGET "x86-64 Linux, linked dynamically"
-    TOOLCHAIN x86_64-linux-libc++.cmake OPTIONS LIFETIMES_STATIC=OFF
+    TOOLCHAIN x86_64-linux-libc++.cmake OPTIONS LIFETIMES_STATIC=OFF COST 60
     NEEDS clang++-19 PACKAGES clang-19 libc++-19-dev libc++abi-19-dev)
 lifetimes_platform(x86_64-linux-libc++-static TARGET "x86-64 Linux, linked statically"
-    TOOLCHAIN x86_64-linux-libc++.cmake
+    TOOLCHAIN x86_64-linux-libc++.cmake COST 60
     NEEDS clang++-19 PACKAGES clang-19 libc++-19-dev libc++abi-19-dev)
 lifetimes_platform(aarch64-linux TARGET "aarch64 Linux" TOOLCHAIN aarch64-linux.cmake
     NEEDS aarch64-linux-gnu-g++ qemu-aarch64 PACKAGES g++-aarch64-linux-gnu qemu-user)
@@ -63,12 +66,12 @@ lifetimes_platform(i686-linux TARGET "i686 Linux" TOOLCHAIN i686-linux.cmake
 lifetimes_platform(x86_64-windows TARGET "x86-64 Windows" TOOLCHAIN x86_64-windows.cmake
     NEEDS x86_64-w64-mingw32-g++ wine PACKAGES g++-mingw-w64-x86-64 wine wine64
     COMPILER_PACKAGE g++-mingw-w64-x86-64-win32)
-lifetimes_platform(wasm32-wasi TARGET "WebAssembly, WASI" TOOLCHAIN wasm32-wasi.cmake
+lifetimes_platform(wasm32-wasi TARGET "WebAssembly, WASI" TOOLCHAIN wasm32-wasi.cmake COST 60
     NEEDS clang++-19 node
     PACKAGES clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
         libclang-rt-19-dev-wasm32 nodejs)
 lifetimes_platform(wasm32-emscripten TARGET "WebAssembly, emscripten"
-    TOOLCHAIN wasm32-emscripten.cmake NEEDS em++ node PACKAGES emscripten nodejs)
+    TOOLCHAIN wasm32-emscripten.cmake COST 120 NEEDS em++ node PACKAGES emscripten nodejs)
 
 lifetimes_page(NEEDS chromium node npm clang++-19 em++ gdb python3
     PACKAGES chromium nodejs clang-19 lld-19 wasi-libc libc++-19-dev-wasm32
