@@ -32,7 +32,6 @@ endif()
 # memcheck compares.
 lifetimes_step(build ${CMAKE_COMMAND} --build ${ROW_DIR} --parallel ${JOBS}
     --target lifetimes experiments lifetimes_dynamic iostream_baseline)
-lifetimes_step(install ${CMAKE_COMMAND} --install ${ROW_DIR} --prefix ${ROW_DIR}/install)
 lifetimes_step(test ${CMAKE_COMMAND} -E env LIFETIMES_TESTED_BUILD=${ROW_DIR}
     ${CMAKE_CTEST_COMMAND} --test-dir ${SHARED_TESTS} --parallel ${TEST_JOBS}
         ${selection} --output-on-failure --no-tests=error)
