@@ -5,6 +5,13 @@
 // Its libc++abi has no exceptions: without -fno-exceptions, std::vector and
 // std::make_unique fail to link (__cxa_throw), so a throw is refused at
 // compile time instead. <csignal> needs wasi-libc's emulated signals.
+//
+// In WebAssembly's C++ ABI a destructor returns `this`. Registered with
+// __cxa_atexit as it is, as clang registers the destructor of a temporary
+// bound to a reference at namespace scope, it is called at exit through a
+// pointer of another signature, and the call traps. -fno-use-cxa-atexit has
+// clang register each such destruction through atexit and a function of its
+// own that calls the destructor; the order of the destructions is the same.
 export const COMPILER = '@yowasp/clang 22.0.0-git20695-13';
 export const LIBRARY = 'libc++ 22 and wasi-libc, for wasm32-wasip1';
 export const STANDARDS = ['c++11', 'c++14', 'c++17', 'c++20', 'c++23', 'c++26'];
@@ -15,7 +22,7 @@ export const HEADER = 'lifetimes.hpp';
 // DWARF 4, which the tracer's reader reads (dwarf.js).
 export function compileFlags(standard) {
     return [`-std=${standard}`, '-g', '-gdwarf-4', '-O0', '-fno-exceptions',
-        '-D_WASI_EMULATED_SIGNAL'];
+        '-D_WASI_EMULATED_SIGNAL', '-fno-use-cxa-atexit'];
 }
 // The tracer reads where the heap begins (tracer.js, byOf).
 export const LINK_FLAGS = ['-lwasi-emulated-signal', '-Wl,--export=__heap_base'];

@@ -78,7 +78,7 @@ function execute({ wasm, original, addresses, hooked, exact }) {
                 }
                 writes.push({ text: decoder.decode(bytes), ...facts });
             } else if (data.type === 'exit') {
-                end({ exit: data.status });
+                end({ exit: data.status, exited: data.exited });
             } else if (data.type === 'trap') {
                 stderr += `The program stopped: ${data.message}\n`;
                 end({ trap: data.message });

@@ -71,8 +71,8 @@ function joined(chunks) {
 }
 
 // The functions whose frames tell whether main, the static initialisation
-// or the exit runs (tracer.js, phaseOf).
-const MARKERS = new Set(['main', '__original_main', '__main_void', '__wasm_call_ctors']);
+// or std::exit runs (tracer.js, phaseOf).
+const MARKERS = new Set(['main', '__original_main', '__main_void', '__wasm_call_ctors', 'exit']);
 
 // Where each body's instructions begin, past its locals.
 function codeStart(bytes, body) {

@@ -10,7 +10,7 @@ import { readDwarf } from './dwarf.js';
 import { FrameStack } from './frame_stack.js';
 import { captureFrames, functionTable } from './frames.js';
 import { nameAt, programModel } from './naming.js';
-import { EVENTS, byOf, phaseOf } from './tracer.js';
+import { EVENTS, byOf, phaseOf, runningOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
 // Deep enough for the recursions a learner writes; a deeper stack is cut,
@@ -101,6 +101,15 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
         }
         return ret;
     };
+    // std::exit ends the run through proc_exit with main's frame, or the
+    // static initialisation's, still live; a return from main reaches it
+    // (with a status but 0) from neither.
+    let exited = null;
+    imports.proc_exit = (status) => {
+        const frames = exact && !stack.broken ? stack.innermostFirst() : captureFrames(table);
+        exited = frames.some((frame) => frame.name === 'exit') ? runningOf(frames) : null;
+        return shim.wasiImport.proc_exit(status);
+    };
     try {
         const module = new WebAssembly.Module(wasm);
         const instance = new WebAssembly.Instance(module, {
@@ -112,7 +121,7 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;
-        postMessage({ type: 'exit', status: shim.start(instance) });
+        postMessage({ type: 'exit', status: shim.start(instance), exited });
     } catch (error) {
         postMessage({ type: 'trap', message: String(error?.message ?? error) });
     }

@@ -15,14 +15,21 @@
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
 const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null };
 
-// Whether main was running (`main`), or the static initialisation
-// (`before`), or neither, the exit (`after`).
+// Which of the run's functions was running: main (`main`), the static
+// initialisation (`before`), or neither (`after`).
 const MAIN = new Set(['main', '__original_main', '__main_void']);
-export function phaseOf(frames) {
+export function runningOf(frames) {
     if (frames.some((frame) => MAIN.has(frame.name))) {
         return 'main';
     }
     return frames.some((frame) => frame.name === '__wasm_call_ctors') ? 'before' : 'after';
+}
+
+// The phase of the run a write belongs to: the exit (`after`) once
+// std::exit runs, though main's frame or the static initialisation's is
+// still live beneath it; else what was running.
+export function phaseOf(frames) {
+    return frames.some((frame) => frame.name === 'exit') ? 'after' : runningOf(frames);
 }
 
 // Each construction and destruction's object id, from 1 in the order of
@@ -81,7 +88,8 @@ export function byOf(event, chain, { named, onHeap, phase }) {
 }
 
 // `writes`: [{text, phase, event, self, named, by}] of standard output;
-// `ending`: {exit} or {limit} or {trap}.
+// `ending`: {exit, exited} or {limit} or {trap}, `exited` what was running
+// when std::exit was called (runningOf), or null where main returned.
 export function traceOf({ program, writes, ending }) {
     const lines = [];
     const counts = { before: 0, main: 0, after: 0 };
@@ -105,7 +113,10 @@ export function traceOf({ program, writes, ending }) {
             names.set(line.id, line.named);
         }
     }
-    const ran = counts.main > 0 || counts.after > 0 || ending.exit !== undefined;
+    const exited = ending.exited ?? null;
+    const ran = exited === 'before' ? counts.main > 0
+        : counts.main > 0 || counts.after > 0 || ending.exit !== undefined;
+    const returned = ending.exit !== undefined && exited !== 'main';
     return {
         program,
         arguments: [],
@@ -113,8 +124,7 @@ export function traceOf({ program, writes, ending }) {
         signal: null,
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
-        main: ran ? { entered: counts.before, returned: ending.exit !== undefined ? counts.before + counts.main : null }
-            : null,
+        main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
         lines: lines.map(({ text, event, id, by, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,

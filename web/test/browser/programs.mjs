@@ -56,14 +56,36 @@ int main() {
     maybe.reset();
 }
 ` }] },
-    // Not at namespace scope: there the browser's clang registers A's
-    // destructor, which returns `this` in WebAssembly's C++ ABI, with
-    // __cxa_atexit as it is, and the call at exit traps ("function signature
-    // mismatch"): HACKING.md, "Your program in the browser".
     { id: 'temporaries bound to references', files: [{ name: 'main.cpp', text: `${HEAD}
 int main() {
     const A& kept = A();
     A();
+}
+` }] },
+    // A temporary bound to a reference at namespace scope is destroyed at
+    // exit by a function of the compiler's own (web/browser/flags.js), and
+    // std::exit from main destroys the statics while main's frame is live.
+    { id: 'ends by std::exit', files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
+
+const A& forever = A();
+A plain;
+
+int main() {
+    A local;
+    std::exit(0);
+}
+` }] },
+    { id: 'std::exit before main', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
+
+struct Leaves {
+    Leaves() { std::exit(0); }
+};
+
+A first;
+Leaves leaves;
+
+int main() {
+    A never;
 }
 ` }] },
     { id: 'two files', namesAll: true, files: [
