@@ -343,6 +343,16 @@ async function exploreRun(session, run, trace, shownLines) {
     }
     await page.waitForSelector(`#stage[data-step="${middle.step}"]`);
     await page.screenshot({ path: join(screenshots, `${run.id}-${window.file ?? window.viewport.width}.png`) });
+    // The README's picture: the program's own run at `dtor of 8`, where the
+    // return's line is lit beside the declaration's.
+    const readme = states.find((state) => shownLines[state.line - 1] === 'dtor of 8');
+    if (run.id === 'lifetimes' && window === windows[1] && readme) {
+        for (let step = middle.step; step < readme.step; step += 1) {
+            await page.keyboard.press('ArrowRight');
+        }
+        await page.waitForSelector(`#stage[data-step="${readme.step}"]`);
+        await page.screenshot({ path: join(screenshots, 'web-page.png') });
+    }
 }
 
 // In the page, what of the run still to come it holds, in its text or its
