@@ -1,6 +1,7 @@
 """The one reader, in Python, of the documents that the project's parts pass
 to each other: a trace, the list of runs, the table of reasons, and the
-playground's request, its answer and its list of compilers and limits. Each is held to its JSON Schema in
+playground's request, its answer and its list of compilers and limits, and
+the answer to a run in the browser. Each is held to its JSON Schema in
 schemas/ before anything reads it, and one that breaks it fails here, as
 Invalid, naming the path of the bad field.
 
@@ -17,7 +18,8 @@ from pathlib import Path
 from typing import Any
 
 SCHEMAS = Path(__file__).resolve().parent.parent / "schemas"
-KINDS = ("trace", "runs", "why", "playground-request", "playground-answer", "playground-compilers")
+KINDS = ("trace", "runs", "why", "playground-request", "playground-answer", "playground-compilers",
+         "browser-answer")
 
 
 class Invalid(ValueError):

@@ -16,7 +16,8 @@ function pathOf(pointer) {
 }
 
 // `document` where it holds to the schema of `kind` (trace, runs, why,
-// playground-request, playground-answer, playground-compilers), else Invalid.
+// playground-request, playground-answer, playground-compilers,
+// browser-answer), else Invalid.
 export function validate(kind, document, what = 'the document') {
     const check = validators[kind.replace(/-(.)/g, (_, letter) => letter.toUpperCase())];
     if (!check) {

@@ -292,7 +292,8 @@ async function runProgram() {
     text($('yours-status'), 'Compiling and tracing…');
     try {
         const request = { files: state.files, compiler: $('compiler').value, standard: $('standard').value };
-        const { status, body } = placeOf() === 'browser' ? { status: 200, body: await runInBrowser(request) }
+        const inBrowser = placeOf() === 'browser';
+        const { status, body } = inBrowser ? { status: 200, body: await runInBrowser(request) }
             : await ask('api/run', {
                 method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
             });
@@ -303,11 +304,10 @@ async function runProgram() {
             showDiagnostics([]);
             return;
         }
-        if (placeOf() !== 'browser') {
-            // What the server sent; the browser's own run gives a trace that
-            // its tracer has already held to the trace's schema.
-            validate('playground-answer', body, 'the playground\'s answer');
-        }
+        // The run in this browser answers in a shape of its own, without the
+        // playground's sandbox and bounds; each is held to its schema.
+        validate(inBrowser ? 'browser-answer' : 'playground-answer', body,
+            inBrowser ? 'the browser\'s answer' : 'the playground\'s answer');
         Object.assign(body, { compiler: $('compiler').value, standard: $('standard').value });
         text($('yours-status'), sentence(body));
         showDiagnostics(body.diagnostics);

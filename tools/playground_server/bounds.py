@@ -4,11 +4,10 @@ and memory controllers, which root may divide), else its processes by
 RLIMIT_NPROC of its own uid; what it writes by the size of its one tmpfs."""
 
 import os
-import signal
-import time
 from pathlib import Path
 
 from . import limits
+from .killing import kill_until_gone
 
 CGROUPS = Path("/sys/fs/cgroup")
 CONTROLLERS = ("pids", "memory")
@@ -93,14 +92,7 @@ class RunGroup:
     def kill(self) -> None:
         """Kills every process in the group, and waits, a little, until they
         are gone."""
-        deadline = time.monotonic() + GONE_SECONDS
-        while (members := self.members()) and time.monotonic() < deadline:
-            for pid in members:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            time.sleep(0.01)
+        kill_until_gone(self.members, GONE_SECONDS)
 
     def remove(self) -> None:
         self.kill()

@@ -22,6 +22,7 @@ from pathlib import Path
 
 from . import limits
 from .capture import Captured, Capture
+from .killing import kill_until_gone
 
 # A run that is not sandboxed is given this long for the processes of its
 # session to be gone after they are killed.
@@ -236,14 +237,7 @@ def kill_session(session: int) -> None:
     are left with; only one that makes a session of its own escapes, which
     the sandbox's PID namespace catches. Waits, a little, until every one
     is dead."""
-    deadline = time.monotonic() + GROUP_GONE_SECONDS
-    while (members := live_members(session)) and time.monotonic() < deadline:
-        for member in members:
-            try:
-                os.kill(member, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.01)
+    kill_until_gone(lambda: live_members(session), GROUP_GONE_SECONDS)
 
 
 def read_init(info: int) -> int | None:

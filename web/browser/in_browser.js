@@ -1,7 +1,8 @@
 // Runs a learner's program in this browser: compiled by the compiler's
 // Worker, which stays loaded, then run in a Worker of its own, ended at the
-// limits. Answers in the shape tools/playground answers a run in, so that the
-// page shows both alike (HACKING.md, "Your program in the browser").
+// limits. Answers with tools/playground's fields where both have them, so
+// that the page shows both alike (schemas/browser-answer.schema.json;
+// HACKING.md, "Your program in the browser").
 import { COMPILER, LIBRARY } from './flags.js';
 import { diagnosticsOf, unsupported } from './diagnostics.js';
 import { MODULE } from './frames.js';
@@ -99,7 +100,7 @@ export async function runInBrowser({ files, standard }) {
     const answer = {
         diagnostics: diagnosticsOf(built.report), unsupported: unsupported(built.report),
         trace: null, stdout: '', stderr: '', stdout_dropped: 0, limit: null, place: 'browser', exact: built.exact,
-        seconds: { ...built.seconds, precompiled_header: built.precompiled },
+        precompiled_files: built.precompiled, seconds: { ...built.seconds },
     };
     if (!built.wasm || answer.unsupported.length) {
         return answer;

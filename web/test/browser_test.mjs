@@ -15,6 +15,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { BROKEN, NEVER_ENDS, PROGRAMS, THREAD, THROWS, WRITES_ON } from './browser/programs.mjs';
 import { serveStatically } from './browser/static_server.mjs';
 import { skipWithout } from './browser/needs.mjs';
@@ -79,13 +80,19 @@ function disagreements(id, page, native) {
     return found;
 }
 
-// The trace's schema, schemas/trace.schema.json, checked by the project's
-// Python loader, as the tracer's tests check tools/trace's traces.
-const CHECK = 'import sys; sys.path.insert(0, sys.argv[1]); import documents; documents.load("trace", sys.stdin.read())';
+// The trace's schema, schemas/trace.schema.json, checked by the page's own
+// loader, documents.js, with the validators assembled beside it.
+const { validate, Invalid } = await import(pathToFileURL(join(webDir, 'documents.js')).href);
 function schemaErrors(id, trace) {
-    const checked = spawnSync('python3', ['-c', CHECK, join(sourceDir, 'tools')],
-        { input: JSON.stringify(trace), encoding: 'utf8', timeout: 60_000 });
-    return checked.status === 0 ? [] : [`${id}: the page's trace is not of the schema: ${checked.stderr.trim().split('\n').pop()}`];
+    try {
+        validate('trace', trace, `${id}: the page's trace`);
+        return [];
+    } catch (error) {
+        if (error instanceof Invalid) {
+            return [error.message];
+        }
+        throw error;
+    }
 }
 
 const failures = [];
