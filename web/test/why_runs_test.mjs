@@ -130,14 +130,18 @@ const cases = [
     { program: 'destructor_calls', step: { line: 'dtor of 4' }, says: /^A call of its destructor written in the program/ },
     { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 2 }, says: /^A call of its destructor written in the program/ },
     { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 3 }, says: /^A call of its destructor written in the program/ },
+    // and each made again in its place by a placement new: a member, an element, a static variable
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 2 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'element' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(one explicitly specialized is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(an explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of the constructor of an array's element goes before the next element is constructed/ },
     { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of the constructor of an array's element before the next element is constructed/ },
     // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
-    { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a member/ },
-    { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a member/ },
-    { program: 'placement_new', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'static', part: 'member' }, says: /^A placement new-expression made it in the storage of a member/ },
+    { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'placement_new', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'static', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'placement_new', step: { line: 'ctor of 2', nth: 2 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'placement_new', step: { line: 'ctor of 2', nth: 3 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     // the parts of an exception object, made by the throw and destroyed with it
