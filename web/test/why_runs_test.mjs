@@ -145,8 +145,8 @@ const cases = [
     { program: 'placement_new', step: { line: 'ctor of 2', nth: 2 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'placement_new', step: { line: 'ctor of 2', nth: 3 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     // the parts of an exception object, made by the throw and destroyed with it
-    { program: 'thrown_with_parts', step: { line: 'ctor of 1' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, this object as the whole of it or as one of its parts/ },
-    { program: 'thrown_with_parts', step: { line: 'ctor of 2' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, this object as the whole of it or as one of its parts/ },
+    { program: 'thrown_with_parts', step: { line: 'ctor of 1' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, .* this object is that exception object or a part of it/ },
+    { program: 'thrown_with_parts', step: { line: 'ctor of 2' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, .* this object is that exception object or a part of it/ },
     { program: 'thrown_with_parts', step: { line: 'dtor of 2' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
     { program: 'thrown_with_parts', step: { line: 'dtor of 1' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
     // a temporary kept by a reference bound to its member, with both compilers
