@@ -171,8 +171,13 @@ class Names(unittest.TestCase):
                 # an aggregate's reference member keeps it where braces initialize it
                 6: ("ctor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
                     "main()::braced.r", False),
-                8: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
-                    "main()::braced.r", False),
+                11: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
+                     "main()::braced.r", False),
+                # a reference bound to its member keeps the whole temporary
+                8: ("ctor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
+                    "main()::inner", False),
+                10: ("dtor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
+                     "main()::inner", False),
             }),
         ]
         for program, expected in cases:
@@ -281,6 +286,12 @@ class Names(unittest.TestCase):
         for line in lines:
             if line["event"] != "other":
                 self.assertIn(line["by"], BY[line["event"]], line)
+        # a placement new into a union's member is a new-expression, and the
+        # member has its union's storage duration
+        placed = traced("unions")["lines"][3]
+        self.assertEqual((placed["text"], placed["object"], placed["storage"], placed["by"], placed["at"]),
+                         ("ctor of 2", "main()::slot.first", "automatic", "new",
+                          source("unions", r"new \(&slot.first\) A;")))
 
     def test_each_vector_element_keeps_its_name(self):
         # Which element the library destroys first is its own choice.

@@ -40,6 +40,10 @@ def source_line(path: Optional[str], line: int) -> str:
 # the same line (`if (x) return;`) the line is reached whether or not it runs,
 # and compilers give the jump no line of its own, so such a one is not watched.
 LEAVING = re.compile(r"^\s*(?:\}\s*)?(?:else\s+)?(?:\w+\s*:(?!:)\s*)?(return|goto)\b")
+# A placement new-expression, `new (&slot.first) A` or `new (buffer) A`: one
+# whose new-placement, in parentheses, follows `new` (a parenthesized type,
+# `new (A)`, reads the same, and is a new-expression too).
+PLACEMENT_NEW = re.compile(r"\bnew\s*\(")
 # A call of a destructor written out, `q->~A()` or `a.~A()`, as ends an object
 # that a placement new made: it destroys the object and frees nothing.
 DESTRUCTOR_CALL = re.compile(r"(->|\.)\s*~\s*\w")
@@ -55,6 +59,19 @@ def leaving_lines(path: str) -> list[tuple[int, str]]:
         if match:
             found.append((number, match.group(1)))
     return found
+
+
+def placed(frame: Optional[gdb.Frame]) -> bool:
+    """Whether the program's own `frame` runs a placement new-expression:
+    what it constructs is made in storage that the program gave it, a
+    member's, an element's or a buffer's, which the tracer finds as it would
+    find an object declared there, so that only the source tells."""
+    if frame is None:
+        return False
+    sal = frame.find_sal()
+    if sal.symtab is None:
+        return False
+    return PLACEMENT_NEW.search(source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0]) is not None
 
 
 def throwing_lines(frame: gdb.Frame) -> list[tuple[gdb.Frame, Optional[dict]]]:
@@ -94,7 +111,9 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         # A library call the program made, but not the constructor of the
         # library object that holds the A (a std::optional's, a std::array's)
         library = bool(between) and not re.search(r"(\w+)::\1\(", function_name(between[-1]))
-        return {"at": at, "by": "library" if library else None}
+        if library:
+            return {"at": at, "by": "library"}
+        return {"at": at, "by": "new" if placed(callers[own] if own is not None else None) else None}
     if unwinding is not None:
         # the landing pad's line is the block's end: the throw's own is the call
         passed = [line for thrown, line in unwinding

@@ -17,6 +17,7 @@ from __future__ import annotations
 import functools
 import json
 import os
+import re
 import signal
 import sys
 from typing import Callable
@@ -101,6 +102,19 @@ def pending_in_stdout() -> int:
         return max(0, int(pointers[5]) - int(pointers[4]))
     except gdb.error:
         return 0
+
+
+def thrown_size(register: str) -> int:
+    """The size of the exception object's type, from the std::type_info that
+    __cxa_throw is given in `register`: the symbol gdb finds there is
+    `typeinfo for D`. 1 where the type is not known, so that only the object
+    at the exception's own address counts."""
+    try:
+        symbol = gdb.execute(f"info symbol {register}", to_string=True)
+        match = re.match(r"typeinfo for (.+?) in section ", symbol)
+        return gdb.lookup_type(match.group(1)).sizeof if match else 1
+    except gdb.error:
+        return 1
 
 
 def signal_name(number: int) -> str:
@@ -300,23 +314,30 @@ class Recorder:
     def errors_size(self) -> int:
         return os.fstat(self.errors).st_size
 
-    def on_throw(self) -> None:
+    def on_throw(self, rethrown: bool = False) -> None:
         """An exception is thrown: the constructors and destructors that run
         in its thread may be left by it, after what they wrote so far; the
-        object thrown is the exception object, where it is an A."""
+        object thrown (not `rethrown`, whose object was made before) is the
+        exception object, where it is an A or holds one."""
         thread = gdb.selected_thread().num
         self.thrown[thread] = self.thrown.get(thread, 0) + 1
         self.thrown_from[thread] = throwing_lines(gdb.selected_frame())
         for event, _ in self.running.get(thread, []):
             event.setdefault("thrown_at", (self.position(), self.errors_size()))
+        if rethrown:
+            return
         try:
-            register = "$x0" if "aarch64" in gdb.selected_frame().architecture().name() else "$rdi"
-            thrown = int(gdb.parse_and_eval(register))
+            registers = ("$x0", "$x1") if "aarch64" in gdb.selected_frame().architecture().name() \
+                else ("$rdi", "$rsi")
+            thrown = int(gdb.parse_and_eval(registers[0]))
         except gdb.error:
             return
-        made = self.constructions.get(thrown)
-        if made is not None:
-            made[0]["by"] = "exception-copy"
+        # The exception object's parts (a base, a member) were made by the
+        # throw too, wherever they lie in it.
+        size = thrown_size(registers[1])
+        for address, made in self.constructions.items():
+            if thrown <= address < thrown + size:
+                made[0]["by"] = "exception-copy"
 
     def on_catch(self) -> None:
         """A handler caught the exception: the constructors and destructors
@@ -345,7 +366,7 @@ class Recorder:
         whole: naming.Whole | None
         try:
             if event["event"] == "construct":
-                event["made"], whole = naming.made_at(frame, this)
+                event["made"], whole = naming.made_at(frame, this, event.get("by") == "new")
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
                 self.constructions[address] = (event, files, whole, type_)
@@ -432,7 +453,7 @@ class Recorder:
             settling.waiting = None
             newest = gdb.newest_frame()
             if settling.frame.is_valid() and newest == settling.frame \
-                    and newest.find_sal().line == settling.line:
+                    and (newest.find_sal().line == settling.line or not naming.in_its_lines(newest)):
                 gdb.execute("next", to_string=True)
                 return True
             inner = newest
@@ -554,8 +575,10 @@ class Recorder:
                              f"({DEBUG_BUILD})")
         # Where the C++ library throws and catches; pending in a program
         # linked with it dynamically until it is loaded.
-        for location, handler in (("__cxa_throw", self.on_throw), ("__cxa_rethrow", self.on_throw),
-                                  ("__cxa_begin_catch", self.on_catch), ("exit", self.on_exit_call)):
+        in_library: list[tuple[str, Callable[[], None]]] = [
+            ("__cxa_throw", self.on_throw), ("__cxa_rethrow", functools.partial(self.on_throw, rethrown=True)),
+            ("__cxa_begin_catch", self.on_catch), ("exit", self.on_exit_call)]
+        for location, handler in in_library:
             breakpoint_ = gdb.Breakpoint(location, internal=True)
             watched[breakpoint_.number] = handler
             self.exceptions.append(breakpoint_)

@@ -82,6 +82,20 @@ def frame_depths(frames: list[gdb.Frame]) -> list[int]:
     return depths
 
 
+def in_its_lines(frame: gdb.Frame) -> bool:
+    """Whether `frame` runs a line of its own function, as far as the lines
+    tell: one in its file, not before the function begins. clang++ puts the
+    code of a default member initializer that an aggregate's initialization
+    runs (`Wrap{}`, with `std::vector<int> items{1, 2};`) in the function
+    that initializes it, on the initializer's line in the class, which comes
+    before any function that initializes the class: the statement there has
+    not finished."""
+    sal, function = frame.find_sal(), frame.function()
+    if sal.symtab is None or function is None or function.symtab is None:
+        return True
+    return sal.symtab.fullname() == function.symtab.fullname() and sal.line >= function.line
+
+
 def holds(frame: gdb.Frame, address: int) -> bool:
     """Whether `address` lies in `frame`'s part of the stack, which grows
     down: between its own stack pointer and its caller's."""
@@ -430,21 +444,24 @@ def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.
     return whole, steps, callers[beyond:]
 
 
-def made_at(frame: gdb.Frame, this: gdb.Value) -> tuple[dict, Whole]:
+def made_at(frame: gdb.Frame, this: gdb.Value, placed: bool = False) -> tuple[dict, Whole]:
     """How the A that `frame`, its constructor, constructs would be named
     where no variable reaches it, and the line of the program's own frame
     whose expression made it: past the library's frames and past the
     constructors of the objects that enclose it (`new Box` for its member);
-    and the complete object, that a pointer may point to later."""
+    and the complete object, that a pointer may point to later. `placed`
+    where a placement new makes it: a new-expression's object has dynamic
+    storage duration wherever its storage lies ([basic.stc]), unless it is a
+    member or an element made again in its place, which a variable reaches."""
     (whole_address, whole_type), steps, callers = complete(frame, this)
     # The stack grows down: a frame's objects lie between its own stack
     # pointer and its caller's.
     storage = "dynamic"
-    for inner, outer in zip(callers, callers[1:]):
+    for inner, outer in zip(callers, callers[1:] if not placed else []):
         if int(inner.read_register("sp")) <= whole_address < int(outer.read_register("sp")):
             storage = "temporary"
             break
-    if storage == "dynamic" and in_static_storage(whole_address):
+    if storage == "dynamic" and not placed and in_static_storage(whole_address):
         storage = "static"  # a reference's temporary, before the reference is bound
     own = [caller for caller in callers if is_own(caller.find_sal().symtab)]
     sal = own[0].find_sal() if own else frame.find_sal()

@@ -52,7 +52,7 @@ async function reasonsOfRun(program, args = []) {
     }
     const trace = JSON.parse(stdout);
     const model = stepsOf(resultOfTrace(trace), trace);
-    const steps = model.steps.map((step) => ({ step, reason: reasonFor(table, keysOf(step, model)) }));
+    const steps = model.steps.map((step) => ({ step, keys: keysOf(step, model), reason: reasonFor(table, keysOf(step, model)) }));
     // the objects the run ended with, each with why it was never destroyed
     steps.never = new Map(model.objects.filter((object) => object.destroyed === null)
         .map((object) => [object.name, reasonFor(table, neverKeysOf(object))]));
@@ -77,8 +77,9 @@ function stepOf(steps, { line, nth = 1, start, end, never }) {
     return found;
 }
 
-// Each case: its program in tests/trace/reasons, the step, and what its
-// sentence must say.
+// Each case: its program in tests/trace/reasons, the step, what its
+// sentence must say and, where the trace's keys are what is tested, the keys
+// it must have.
 const cases = [
     { program: 'block_end', step: { line: 'dtor of 1' }, says: /^Control left the block that declares it, at its closing brace/ },
     { program: 'block_end', step: { line: 'dtor of 1', nth: 2 }, says: /^Control left the block that declares it, at its closing brace/ },
@@ -129,10 +130,28 @@ const cases = [
     { program: 'destructor_calls', step: { line: 'dtor of 4' }, says: /^A call of its destructor written in the program/ },
     { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 2 }, says: /^A call of its destructor written in the program/ },
     { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 3 }, says: /^A call of its destructor written in the program/ },
+    // and each made again in its place by a placement new: a member, an element, a static variable
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 2 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'element' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(one explicitly specialized is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(an explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of the constructor of an array's element goes before the next element is constructed/ },
     { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of the constructor of an array's element before the next element is constructed/ },
+    // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
+    { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'placement_new', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'static', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
+    { program: 'placement_new', step: { line: 'ctor of 2', nth: 2 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
+    { program: 'placement_new', step: { line: 'ctor of 2', nth: 3 }, keys: { by: 'new', storage: 'dynamic', part: null }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
+    // the parts of an exception object, made by the throw and destroyed with it
+    { program: 'thrown_with_parts', step: { line: 'ctor of 1' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, .* this object is that exception object or a part of it/ },
+    { program: 'thrown_with_parts', step: { line: 'ctor of 2' }, keys: { by: 'exception-copy' }, says: /^A throw-expression initialized the exception object from its operand, .* this object is that exception object or a part of it/ },
+    { program: 'thrown_with_parts', step: { line: 'dtor of 2' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
+    { program: 'thrown_with_parts', step: { line: 'dtor of 1' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
+    // a temporary kept by a reference bound to its member, with both compilers
+    { program: 'kept_through_a_member', step: { line: 'ctor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^A temporary bound to a reference .* the complete object of a subobject bound to a reference/ },
+    { program: 'kept_through_a_member', step: { line: 'dtor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^The reference that kept this temporary alive, or the temporary it is part of/ },
 ];
 
 test('each case gets its own sentence', { skip: !reasonsBuild && 'LIFETIMES_TRACE_REASONS is not set' }, async () => {
@@ -142,9 +161,14 @@ test('each case gets its own sentence', { skip: !reasonsBuild && 'LIFETIMES_TRAC
     const traced = new Map(await eachAtMostFour(programs, async (program) => [program, await reasonsOfRun(join(reasonsBuild, program))]));
     const wrong = [];
     for (const each of built) {
-        const { step, reason } = stepOf(traced.get(each.program), each.step);
+        const { step, keys, reason } = stepOf(traced.get(each.program), each.step);
         if (!each.says.test(reason.why)) {
             wrong.push(`${each.program}, ${step.text ?? step.kind}: "${reason.why}" is not ${each.says}`);
+        }
+        for (const [key, wanted] of Object.entries(each.keys ?? {})) {
+            if (keys?.[key] !== wanted) {
+                wrong.push(`${each.program}, ${step.text ?? step.kind}: ${key} is ${keys?.[key]}, not ${wanted}`);
+            }
         }
     }
     assert.deepEqual(wrong, []);

@@ -1,12 +1,21 @@
 // Temporaries and the references to them: one a reference keeps alive, one
-// a function's returned reference leaves dangling, and one an aggregate's
-// reference member keeps where braces initialize it.
+// a function's returned reference leaves dangling, one an aggregate's
+// reference member keeps where braces initialize it, and one a reference
+// bound to its member keeps, whose other member's initializer clang++ puts
+// on that member's line.
+#include <vector>
+
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;
 
 struct Holder {
     const A& r;
+};
+
+struct Wrap {
+    A a;
+    std::vector<int> items{1, 2};
 };
 
 const A& pass(const A& a) { return a; }
@@ -24,4 +33,7 @@ int main() {
     Holder braced{A{}};
     std::cout << "held" << std::endl;
     static_cast<void>(braced);
+    const A& inner = Wrap{}.a;
+    std::cout << "kept" << std::endl;
+    static_cast<void>(inner);
 }
