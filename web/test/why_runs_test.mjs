@@ -81,15 +81,15 @@ function stepOf(steps, { line, nth = 1, start, end, never }) {
 // sentence must say and, where the trace's keys are what is tested, the keys
 // it must have.
 const cases = [
-    { program: 'block_end', step: { line: 'dtor of 1' }, says: /^Control left the block that declares it, at its closing brace/ },
-    { program: 'block_end', step: { line: 'dtor of 1', nth: 2 }, says: /^Control left the block that declares it, at its closing brace/ },
+    { program: 'block_end', step: { line: 'dtor of 1' }, says: /^Control left the scope of its declaration: at its block's closing brace/ },
+    { program: 'block_end', step: { line: 'dtor of 1', nth: 2 }, says: /^Control left the scope of its declaration: at its block's closing brace/ },
     { program: 'returned', step: { line: 'dtor of 1' }, says: /^A return statement left the block/ },
     { program: 'jumped_back', step: { line: 'dtor of 1' }, says: /^A jump left the scope of its declaration/ },
     { program: 'unwound', step: { line: 'dtor of 1' }, says: /^An exception left the block that declares it, on its way to a handler/ },
     { program: 'held_by_the_library', step: { line: 'ctor of 1' }, says: /^A library call .* inside a library object that holds it in place/ },
     { program: 'held_by_the_library', step: { line: 'dtor of 1' }, says: /^A call into the library destroyed it/ },
     { program: 'held_by_the_library', step: { line: 'dtor of 1', nth: 2 }, says: /^A call into the library destroyed it/ },
-    { program: 'template_member', step: { line: 'ctor of 1' }, says: /static member of a class template that is implicitly or explicitly instantiated has unordered initialization \(one explicitly specialized is ordered\)/ },
+    { program: 'template_member', step: { line: 'ctor of 1' }, says: /static member of a class template that is implicitly or explicitly instantiated has unordered initialization \(a non-inline explicit specialization is ordered\)/ },
     { program: 'exit_in_static_initialization', step: { line: 'dtor of 1' }, says: /^std::exit, called by the return from main or by the program, destroys/ },
     { program: 'exit_in_static_initialization', step: { end: true }, says: /^The program called std::exit, .* without leaving any block/ },
     { program: 'base_and_member', step: { line: 'ctor of 1' }, says: /^A base class subobject is initialized before the members/ },
@@ -103,7 +103,7 @@ const cases = [
     { program: 'aggregate', step: { line: 'ctor of 1' }, says: /for an aggregate, as one of its elements, initialized by a braced list or, since C\+\+20, by parentheses/ },
     { program: 'thread_local_in_a_block', step: { line: 'ctor of 1' }, says: /^A thread_local variable in a block .* the first time control passes through its declaration/ },
     { program: 'owned_at_exit', step: { end: true }, says: /^The program called std::exit/ },
-    { program: 'not_taken', step: { line: 'dtor of 2' }, says: /^Control left the block that declares it, at its closing brace/ },
+    { program: 'not_taken', step: { line: 'dtor of 2' }, says: /^Control left the scope of its declaration: at its block's closing brace/ },
     { program: 'not_taken', step: { line: 'dtor of 1' }, says: /^A delete-expression destroyed it/ },
     { program: 'not_taken', step: { line: 'dtor of 1', nth: 2 }, says: /^A delete-expression destroyed it/ },
     { program: 'not_taken', step: { line: 'dtor of 1', nth: 3 }, says: /^A call of its destructor written in the program/ },
@@ -115,8 +115,8 @@ const cases = [
     { program: 'holders', step: { line: 'ctor of 2' }, says: /^(A static data member|An object with static storage duration) .* an inline variable \(C\+\+17 on\) is ordered only after/ },
     { program: 'holders', step: { line: 'dtor of 3' }, says: /^The library made it, and whoever owned it last destroyed it: .* or the program, once the owner had let go of it/ },
     { program: 'holders', step: { line: 'dtor of 4' }, says: /^A delete-expression destroyed the array it is an element of, a delete\[\] the array itself or a delete the object that holds it/ },
-    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^An expression made this object and no reference extends its lifetime: .*since C\+\+23, one made in a range-based for's range initializer until the loop ends/ },
-    { program: 'holders', step: { line: 'dtor of 3', nth: 3 }, says: /^An object that an expression made is destroyed: .*since C\+\+23, one made in a range-based for's range initializer/ },
+    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary that an expression made, .*unless a reference bound to it extends its lifetime \(since C\+\+23, one made in a range-based for's range initializer until the loop ends/ },
+    { program: 'holders', step: { line: 'dtor of 3', nth: 3 }, says: /^A temporary that an expression made, or a parameter made straight from a prvalue or from a braced list, is destroyed: .*since C\+\+23, one made in a range-based for's range initializer/ },
     { program: 'aggregate_in_parentheses', builtWhere: 'the compiler has C++20\'s aggregates initialized by parentheses', step: { line: 'ctor of 1' }, says: /for an aggregate, as one of its elements, initialized by a braced list or, since C\+\+20, by parentheses/ },
     { program: 'holders', step: { line: 'dtor of 5' }, says: /^A destructor destroys the members .* The member of a union, and the value that a std::optional or std::variant holds, are instead destroyed by an explicit call/ },
     { program: 'holders', step: { line: 'dtor of 4', nth: 2 }, says: /The member of a union, and the value that a std::optional or std::variant holds/ },
@@ -134,8 +134,8 @@ const cases = [
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 2 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'element' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
-    { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(one explicitly specialized is ordered\)/ },
-    { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(an explicit specialization is ordered\)/ },
+    { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(a non-inline explicit specialization is ordered\)/ },
+    { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(a non-inline explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of the constructor of an array's element goes before the next element is constructed/ },
     { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of the constructor of an array's element before the next element is constructed/ },
     // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
@@ -152,6 +152,17 @@ const cases = [
     // a temporary kept by a reference bound to its member, with both compilers
     { program: 'kept_through_a_member', step: { line: 'ctor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^A temporary bound to a reference .* the complete object of a subobject bound to a reference/ },
     { program: 'kept_through_a_member', step: { line: 'dtor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^The reference that kept this temporary alive, or the temporary it is part of/ },
+    // a union's member: made by the union's constructor, and never destroyed
+    // although std::exit ran to its end and control left main's block
+    { program: 'in_a_union', step: { line: 'ctor of 1' }, keys: { part: 'member', by: 'declaration' }, says: /^A member is initialized as part of its object, .* by the object's constructor, .* A member of a union may also be made later by a placement new-expression/ },
+    { program: 'in_a_union', step: { never: 'global.first' }, says: /^A member or an element is destroyed with the object it is part of, except one that lies in a union: a union's destructor destroys none of its members/ },
+    { program: 'in_a_union', step: { never: 'main()::slot.first' }, says: /^A member or an element is destroyed with the object it is part of, except one that lies in a union/ },
+    // a scope left with no closing brace: a goto back past the declaration
+    // behind a condition on its line, and a for statement's own variable
+    { program: 'scope_left_without_a_brace', step: { line: 'dtor of 1' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*by a return or goto, out of its block or back past its declaration, that the trace cannot tell from the block's end/ },
+    { program: 'scope_left_without_a_brace', step: { line: 'dtor of 2' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*at the end of the if, switch, for or while statement whose init-statement or condition declares it/ },
+    // a lambda's init-captures, which no constructor and no aggregate makes
+    { program: 'captured', step: { line: 'ctor of 1' }, keys: { part: 'member' }, says: /^A member is initialized as part of its object, .* a lambda's captures are members of its closure object, initialized as the lambda-expression is evaluated/ },
 ];
 
 test('each case gets its own sentence', { skip: !reasonsBuild && 'LIFETIMES_TRACE_REASONS is not set' }, async () => {
