@@ -504,8 +504,9 @@ class Recorder:
             if breakpoint_.is_valid():
                 breakpoint_.delete()
         Return.waiting.clear()
-        kept: tuple[dict | set, ...] = (self.constructions, self.settling, self.running, self.thrown, self.thrown_from,
-                                  self.freed, self.stale, self.destructions, self.handlers)
+        kept: tuple[dict | set, ...] = (self.constructions, self.settling, self.running, self.thrown,
+                                        self.thrown_from, self.freed, self.stale, self.destructions,
+                                        self.handlers)
         for each in kept:
             each.clear()
         self.leaving = []
