@@ -352,7 +352,9 @@ class Recorder:
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
                 if address in self.freed:
-                    self.stale[id(event)] = naming.holders(caller, files, address, type_, whole)
+                    # a variable that holds it is its name: only references can mislead
+                    self.stale[id(event)] = naming.holders(caller, files, address, type_, whole,
+                                                           pointers=event["found"] is None)
                 self.constructions[address] = (event, files, whole, type_)
                 if event["found"] is None:
                     self.wait_for_statement(event, frame, this)

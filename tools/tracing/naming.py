@@ -311,14 +311,15 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
 
 
 def holders(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Type,
-            whole: Optional[Whole]) -> dict[str, bool]:
-    """The references (by their own names) and pointers (by the names they
-    give) that reach `address` as the object there is constructed, seen from
-    `caller` and in `files`, each with whether its declaration has run. None
-    of them can have been given the new object yet: each was left dangling
-    by an object that lived there before, or is a variable whose stack slot
-    still holds what an earlier one left there; each names this object only
-    where it is assigned again."""
+            whole: Optional[Whole], pointers: bool = True) -> dict[str, bool]:
+    """The references (by their own names) and, with `pointers`, the
+    pointers (by the names they give) that reach `address` as the object
+    there is constructed, seen from `caller` and in `files`, each with
+    whether its declaration has run. None of them can have been given the
+    new object yet: each was left dangling by an object that lived there
+    before, or is a variable whose stack slot still holds what an earlier
+    one left there; each names this object only where it is assigned
+    again."""
     frames = list(own_frames(caller))
     files = files + [block for block in files_of(frames) if block not in files]
     seen = list(variables(frames, files, undeclared=True))
@@ -329,7 +330,7 @@ def holders(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.
         found[name] = found.get(name, False) or declared
     for variable, name, _ in referring(seen, address, type_):
         add(variable, name)
-    for variable in seen:
+    for variable in seen if pointers else ():
         if not variable.is_reference:
             steps = reach(variable.value, address, type_, whole)
             if steps is not None:
@@ -374,21 +375,17 @@ def references_to(caller: gdb.Frame, files: list[gdb.Block], address: int,
     frame, the handler's."""
     frames = list(own_frames(caller))
     files = files + [block for block in files_of(frames) if block not in files]
-    seen = list(variables(frames, files, parameters=True))
+    found = list(referring(list(variables(frames, files, parameters=True)), address, type_))
     ends_with: Optional[Variable] = None
-    if ending == "scope":
+    if found and ending == "scope":
         ends_with = next((held for held in variables(frames, files, address)
                           if not held.is_reference and held.symbol.needs_frame
                           and part_at(held.value, address, type_) is not None), None)
     handler = frames[0] if ending == "handler" and frames else None
-    names = []
-    for variable, name, _ in referring(seen, address, type_):
-        if variable.symbol.needs_frame and (
+    return [name for variable, name, _ in found
+            if not (variable.symbol.needs_frame and (
                 (handler is not None and variable.frame == handler)
-                or (ends_with is not None and declared_after(variable, ends_with))):
-            continue
-        names.append(name)
-    return names
+                or (ends_with is not None and declared_after(variable, ends_with))))]
 
 
 def declared_after(variable: Variable, held: Variable) -> bool:
