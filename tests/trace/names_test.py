@@ -210,13 +210,16 @@ class Names(unittest.TestCase):
              ("ctor of 1", "*references()::held", False), ("dtor of 1", "*references()::held", True),
              ("ctor of 1", "*references()::fresh", False), ("dtor of 1", "*references()::fresh", False),
              ("ctor of 1", "references()::v[0]", False), ("dtor of 1", "references()::v[0]", False),
-             # alias and the [&outside] closure end at the same brace
-             ("ctor of 1", "aliases()::outside", False), ("dtor of 1", "aliases()::outside", False),
+             ("ctor of 1", "aliases()::outside", False),
+             # value outlives what reset destroys; alias and the [&outside]
+             # closure end at the brace that ends outside
+             ("ctor of 2", "aliases()::maybe (value)", False), ("dtor of 2", "aliases()::maybe (value)", True),
+             ("dtor of 1", "aliases()::outside", False),
              # kill()'s reference parameter outlives its delete
              ("ctor of 1", "*main()::doomed", False), ("dtor of 1", "*main()::doomed", True),
              # the handler's e ends as the exception object is destroyed
              ("ctor of 1", "main()::e", False), ("dtor of 1", "main()::e", False)])
-        self.assertEqual(len({line["id"] for line in lines}), 10)
+        self.assertEqual(len({line["id"] for line in lines}), 11)
 
     def test_parentheses_keep_no_temporary_for_an_aggregate_reference(self):
         if not (Path(PROGRAMS) / "paren_aggregate").exists():

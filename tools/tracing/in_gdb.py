@@ -363,7 +363,7 @@ class Recorder:
                 stale = self.stale.pop(id(made), {})
                 # the scope that ends with it, whose references end too
                 ending = "handler" if made is not None and made.get("by") == "exception-copy" else \
-                    None if event.get("by") == "destructor-call" else "scope"
+                    "scope" if event.get("by") in (None, "scope", "return", "goto", "unwinding") else None
                 # A reference declared only later than it was made was bound to it.
                 event["referred"] = [name for name in naming.references_to(caller, files, address, type_, ending)
                                      if not stale.get(name)]

@@ -3,8 +3,10 @@
 // is not named after a pointer or a reference that the program never gave
 // it: malloc gives each new object here the block just freed. A reference
 // declared after the object it refers to, in its block, or a handler's
-// exception declaration, ends with it and leaves nothing dangling; a
-// reference parameter whose object the function deletes does dangle.
+// exception declaration, ends with it and leaves nothing dangling; one
+// whose object the library destroys before that, and a reference parameter
+// whose object the function deletes, do dangle.
+#include <optional>
 #include <vector>
 
 #include "lifetimes.hpp"
@@ -51,6 +53,11 @@ void aliases() {
     auto byRef = [&outside] { return &outside; };
     static_cast<void>(alias);
     static_cast<void>(byRef);
+    std::optional<A> maybe;
+    maybe.emplace();
+    const A& value = *maybe;
+    maybe.reset();
+    static_cast<void>(value);
 }
 
 int main() {
