@@ -206,7 +206,7 @@ class Names(unittest.TestCase):
              ("ctor of 1", "*pointers()::second", False), ("dtor of 1", "*pointers()::second", False),
              ("ctor of 1", "pointers()::box->inside", False), ("dtor of 1", "pointers()::box->inside", False),
              ("ctor of 1", "*pointers()::third", False), ("dtor of 1", "*pointers()::third", False),
-             # view.seen is bound after held's statement, and dangles at the delete
+             # view.seen and alias are bound after held's statement, and dangle at the delete
              ("ctor of 1", "*references()::held", False), ("dtor of 1", "*references()::held", True),
              ("ctor of 1", "*references()::fresh", False), ("dtor of 1", "*references()::fresh", False),
              ("ctor of 1", "references()::v[0]", False), ("dtor of 1", "references()::v[0]", False),

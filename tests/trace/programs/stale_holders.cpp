@@ -40,11 +40,13 @@ void pointers() {
 void references() {
     A* held = new A;
     View view{*held};
+    const A& alias = *held;
     delete held;
     A* fresh = new A;
     delete fresh;
     std::vector<A> v(1);
     static_cast<void>(view);
+    static_cast<void>(alias);
 }
 
 void aliases() {
