@@ -364,12 +364,15 @@ class Recorder:
                 # the scope that ends with it, whose references end too
                 ending = "handler" if made is not None and made.get("by") == "exception-copy" else \
                     "scope" if event.get("by") in (None, "scope", "return", "goto", "unwinding") else None
-                # A reference declared only later than it was made was bound to it.
+                # A reference not yet declared as the object was made, whose
+                # stack slot held the address by chance, was bound to it later.
                 event["referred"] = [name for name in naming.references_to(caller, files, address, type_, ending)
                                      if not stale.get(name)]
                 if made is not None:
                     self.destructions[id(made)] = event
-                # A variable that held it directly leaves nothing dangling.
+                # What a variable held, and no reference referred to, lay on the
+                # stack or in static storage, where what is made next is a
+                # variable's or a temporary's too, named before any pointer.
                 if event["referred"] or made is None or not made.get("found"):
                     self.freed.add(address)
                 if made is None or made.get("settled") is not None or made.get("settling"):
