@@ -2,7 +2,8 @@
 where naming an A takes more than finding a variable: every storage
 duration, the thread that ran each line, unions, references, the library's
 constructions, the heap, lambdas and recursion; each object's identity and
-the facts of its name, references kept and left dangling, threads whose
+the facts of its name, references kept and left dangling, pointers and
+references left dangling at an address a later object takes, threads whose
 lines overlap, a line on standard error and a constructor that throws. The
 same names with every compiler and library; the build tested is
 LIFETIMES_TRACE_PROGRAMS."""
@@ -197,6 +198,33 @@ class Names(unittest.TestCase):
                     destroyed = [line["id"] for line in lines if line["event"] == "destruct"]
                     self.assertNotIn(lines[18]["id"], destroyed)
                     self.assertNotIn(lines[19]["id"], destroyed)
+
+    def test_a_holder_left_dangling_names_no_later_object_at_its_address(self):
+        # malloc gives each new object the block just freed: a pointer or a
+        # reference left dangling there reaches every later one. A reference
+        # whose scope ends with its object leaves nothing dangling; one the
+        # callee's delete leaves behind does.
+        lines = traced("stale_holders")["lines"]
+        self.assertEqual(
+            [(line["text"], line["object"], line["dangling"]) for line in lines],
+            [("ctor of 1", "*pointers()::first", False), ("dtor of 1", "*pointers()::first", False),
+             ("ctor of 1", "*pointers()::second", False), ("dtor of 1", "*pointers()::second", False),
+             ("ctor of 1", "pointers()::box->inside", False), ("dtor of 1", "pointers()::box->inside", False),
+             ("ctor of 1", "*pointers()::third", False), ("dtor of 1", "*pointers()::third", False),
+             # view.seen and alias are bound after held's statement, and dangle at the delete
+             ("ctor of 1", "*references()::held", False), ("dtor of 1", "*references()::held", True),
+             ("ctor of 1", "*references()::fresh", False), ("dtor of 1", "*references()::fresh", False),
+             ("ctor of 1", "references()::v[0]", False), ("dtor of 1", "references()::v[0]", False),
+             ("ctor of 1", "aliases()::outside", False),
+             # value outlives what reset destroys; alias and the [&outside]
+             # closure end at the brace that ends outside
+             ("ctor of 2", "aliases()::maybe (value)", False), ("dtor of 2", "aliases()::maybe (value)", True),
+             ("dtor of 1", "aliases()::outside", False),
+             # kill()'s reference parameter outlives its delete
+             ("ctor of 1", "*main()::doomed", False), ("dtor of 1", "*main()::doomed", True),
+             # the handler's e ends as the exception object is destroyed
+             ("ctor of 1", "main()::e", False), ("dtor of 1", "main()::e", False)])
+        self.assertEqual(len({line["id"] for line in lines}), 11)
 
     def test_parentheses_keep_no_temporary_for_an_aggregate_reference(self):
         if not (Path(PROGRAMS) / "paren_aggregate").exists():

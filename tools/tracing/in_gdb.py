@@ -197,9 +197,12 @@ class Recorder:
         self.handlers: dict[int, Callable[[], None]] = {}  # breakpoint number: its handler
         # id() of a construction: the destruction of its object
         self.destructions: dict[int, dict] = {}
-        # address: the name of the object last destroyed there, which a
-        # pointer may still hold, left dangling
-        self.freed: dict[int, str] = {}
+        # the addresses of objects destroyed where a pointer or a reference
+        # may still hold them, left dangling; and id() of a construction at
+        # one of them: the holders left dangling there as it was made, each
+        # with whether its declaration had run (naming.holders)
+        self.freed: set[int] = set()
+        self.stale: dict[int, dict[str, bool]] = {}
         # where main was entered and returned: the position in the output,
         # and how many constructions and destructions came before
         self.main: dict[str, int | None] = {"entered": None, "returned": None}
@@ -369,24 +372,37 @@ class Recorder:
                 event["made"], whole = naming.made_at(frame, this, event.get("by") == "new")
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
+                if address in self.freed:
+                    # a variable that holds it is its name: only references can mislead
+                    self.stale[id(event)] = naming.holders(caller, files, address, type_, whole,
+                                                           pointers=event["found"] is None)
                 self.constructions[address] = (event, files, whole, type_)
                 if event["found"] is None:
                     self.wait_for_statement(event, frame, this)
             else:
                 made, files, whole, _ = self.constructions.pop(address, (None, [], None, None))
-                event["referred"] = naming.references_to(caller, files, address, type_)
+                stale = self.stale.pop(id(made), {})
+                # the scope that ends with it, whose references end too
+                ending = "handler" if made is not None and made.get("by") == "exception-copy" else \
+                    "scope" if event.get("by") in (None, "scope", "return", "goto", "unwinding") else None
+                # A reference not yet declared as the object was made, whose
+                # stack slot held the address by chance, was bound to it later.
+                event["referred"] = [name for name in naming.references_to(caller, files, address, type_, ending)
+                                     if not stale.get(name)]
                 if made is not None:
                     self.destructions[id(made)] = event
-                    named = made.get("found") or made.get("settled")
-                    if named:
-                        self.freed[address] = named["object"]
+                # What a variable held, and no reference referred to, lay on the
+                # stack or in static storage, where what is made next is a
+                # variable's or a temporary's too, named before any pointer.
+                if event["referred"] or made is None or not made.get("found"):
+                    self.freed.add(address)
                 if made is None or made.get("settled") is not None or made.get("settling"):
                     return  # named already, or a temporary of a statement not yet finished
                 # A destructor of the object that holds it shows more of it than
                 # its construction did where that was an aggregate's (new Node{}).
                 around, steps, _ = naming.complete(frame, this)
                 event["found"] = naming.find(caller, files, address, type_,
-                                             around if steps else whole, "destroyed")
+                                             around if steps else whole, "destroyed", stale)
         except gdb.error:
             event.setdefault("found", None)  # gdb could not read what the name needs: only it is lost
 
@@ -419,11 +435,11 @@ class Recorder:
                     referred = []
                 destruction["referred"] = sorted(set(destruction.get("referred", [])) | set(referred))
                 continue
-            # A pointer that held the object destroyed at this address holds
-            # this one only where the statement that made it assigned it.
-            freed = self.freed.get(event["address"])
-            stale = freed if freed and not naming.mentions(settling.frame_file, settling.line, freed) \
-                else None
+            # A holder left dangling at this address holds this object only
+            # where the statement that made it assigned it.
+            stale = {name: declared for name, declared in self.stale.get(id(event), {}).items()
+                     if not naming.mentions(settling.frame_file, settling.line, name)}
+            self.stale[id(event)] = stale
             try:
                 found = naming.find(gdb.newest_frame(), files, event["address"], type_,
                                     whole, "settled", stale)
@@ -486,7 +502,7 @@ class Recorder:
                 continue
             try:
                 event["settled"] = naming.find(gdb.newest_frame(), files, event["address"], type_,
-                                               whole, "settled", self.freed.get(event["address"]))
+                                               whole, "settled", self.stale.get(id(event), ()))
             except gdb.error:
                 pass
 
@@ -514,8 +530,9 @@ class Recorder:
             if breakpoint_.is_valid():
                 breakpoint_.delete()
         Return.waiting.clear()
-        kept: tuple[dict, ...] = (self.constructions, self.settling, self.running, self.thrown, self.thrown_from,
-                                  self.freed, self.destructions, self.handlers)
+        kept: tuple[dict | set, ...] = (self.constructions, self.settling, self.running, self.thrown,
+                                        self.thrown_from, self.freed, self.stale, self.destructions,
+                                        self.handlers)
         for each in kept:
             each.clear()
         self.leaving = []

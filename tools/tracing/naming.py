@@ -10,7 +10,7 @@ from __future__ import annotations
 
 import os
 import re
-from typing import Iterator, Optional
+from typing import Collection, Iterator, Optional
 
 import gdb
 
@@ -172,12 +172,14 @@ class Variable:
                 "kept_by": holder if kept else None}
 
 
-def variables(frames: list[gdb.Frame], files: list[gdb.Block],
-              address: Optional[int] = None) -> Iterator[Variable]:
+def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional[int] = None,
+              parameters: bool = False, undeclared: bool = False) -> Iterator[Variable]:
     """The variables that `frames` see in their functions, innermost first,
     then those of `files` (their static and global blocks). With an
     `address`, a frame's automatic variables only where the address lies in
-    its part of the stack."""
+    its part of the stack; with `parameters`, the reference parameters of
+    their functions too; with `undeclared`, those declared further down
+    than the line each frame runs too."""
     seen: set[tuple] = set()
     for frame, depth in zip(frames, frame_depths(frames)):
         try:
@@ -187,9 +189,11 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block],
         automatic = address is None or holds(frame, address)
         while block is not None and not block.is_static:
             for symbol in block:
-                if not symbol.is_variable or symbol.type is None or is_invented(symbol.name):
+                if symbol.type is None or is_invented(symbol.name) or not (symbol.is_variable or (
+                        parameters and symbol.is_argument
+                        and symbol.type.strip_typedefs().code in REFERENCES)):
                     continue
-                if symbol.needs_frame and (not automatic or not_yet_declared(symbol, frame)):
+                if symbol.needs_frame and (not automatic or (not undeclared and not_yet_declared(symbol, frame))):
                     continue
                 yield from read_once(symbol, block, frame, depth, seen)
             # g++ nests a lambda's body in its function's block: the
@@ -278,16 +282,16 @@ def referring(seen: list[Variable], address: int, type_: gdb.Type) -> Iterator[t
 
 
 def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Type,
-         whole: Optional[Whole], moment: str, stale: Optional[str] = None) -> Optional[dict]:
+         whole: Optional[Whole], moment: str, stale: Collection[str] = ()) -> Optional[dict]:
     """The variable of the program that holds the object at `address`, seen
     from `caller` and in `files`; and, at the `moment` "settled" (its making
     statement has finished) or "destroyed", the reference that keeps it or
     the pointer or handle that reaches it. A temporary that a reference still
     refers to once its statement has finished is one whose lifetime the
     reference extends: the rules of [class.temporary] would have destroyed
-    it at the end of its full-expression otherwise. A pointer whose name
-    is `stale` (one left dangling by the object destroyed there before) is
-    passed over."""
+    it at the end of its full-expression otherwise. A pointer or reference
+    whose name is in `stale` (one left dangling by an object destroyed there
+    before this one was made: holders()) is passed over."""
     frames = list(own_frames(caller))
     files = files + [block for block in files_of(frames) if block not in files]
     for held in variables(frames, files, address):
@@ -303,6 +307,8 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
         if range_for(frames, address, type_):
             return {"object": None, "kept_by": "the range-for"}
     for variable, name, steps in referring(seen, address, type_):
+        if name in stale:
+            continue
         if on_heap:
             return variable.found(steps, "dynamic", holder=name)  # a reference to an object on the heap
         if moment == "settled":
@@ -311,10 +317,39 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
         if not variable.is_reference:
             steps = reach(variable.value, address, type_, whole)
             named = None if steps is None else variable.found(steps, "dynamic")
-            if named is not None and named["object"] != stale:
+            if named is not None and named["object"] not in stale:
                 return named
-    return handle(caller, seen, address, type_, whole) \
+    named = handle(caller, seen, address, type_, whole) \
         if whole is not None and moment == "destroyed" else None
+    return None if named is not None and named["object"] in stale else named
+
+
+def holders(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Type,
+            whole: Optional[Whole], pointers: bool = True) -> dict[str, bool]:
+    """The references (by their own names) and, with `pointers`, the
+    pointers (by the names they give) that reach `address` as the object
+    there is constructed, seen from `caller` and in `files`, each with
+    whether its declaration has run. None of them can have been given the
+    new object yet: each was left dangling by an object that lived there
+    before, or is a variable whose stack slot still holds what an earlier
+    one left there; each names this object only where it is assigned
+    again."""
+    frames = list(own_frames(caller))
+    files = files + [block for block in files_of(frames) if block not in files]
+    seen = list(variables(frames, files, undeclared=True))
+    found: dict[str, bool] = {}
+
+    def add(variable: Variable, name: str) -> None:
+        declared = not (variable.symbol.needs_frame and not_yet_declared(variable.symbol, variable.frame))
+        found[name] = found.get(name, False) or declared
+    for variable, name, _ in referring(seen, address, type_):
+        add(variable, name)
+    for variable in seen if pointers else ():
+        if not variable.is_reference:
+            steps = reach(variable.value, address, type_, whole)
+            if steps is not None:
+                add(variable, variable.found(steps, "dynamic")["object"])
+    return found
 
 
 def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
@@ -343,12 +378,37 @@ def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
 
 
 def references_to(caller: gdb.Frame, files: list[gdb.Block], address: int,
-                  type_: gdb.Type) -> list[str]:
+                  type_: gdb.Type, ending: Optional[str] = None) -> list[str]:
     """The names of the references in scope, seen from `caller` and in
-    `files`, that refer to the object at `address`."""
+    `files`, that refer to the object at `address`, reference parameters
+    included. Those whose own scope ends with the object are left out: where
+    its destruction `ending` is "scope" (a block left), the references that
+    the frame of the object's variable declares after it, in its block or in
+    one within; where it is "handler" (the exception object, destroyed as
+    the last handler of it exits, [except.throw]), those of the innermost
+    frame, the handler's."""
     frames = list(own_frames(caller))
     files = files + [block for block in files_of(frames) if block not in files]
-    return [name for _, name, _ in referring(list(variables(frames, files)), address, type_)]
+    found = list(referring(list(variables(frames, files, parameters=True)), address, type_))
+    ends_with: Optional[Variable] = None
+    if found and ending == "scope":
+        ends_with = next((held for held in variables(frames, files, address)
+                          if not held.is_reference and held.symbol.needs_frame
+                          and part_at(held.value, address, type_) is not None), None)
+    handler = frames[0] if ending == "handler" and frames else None
+    return [name for variable, name, _ in found
+            if not (variable.symbol.needs_frame and (
+                (handler is not None and variable.frame == handler)
+                or (ends_with is not None and declared_after(variable, ends_with))))]
+
+
+def declared_after(variable: Variable, held: Variable) -> bool:
+    """Whether `variable` is declared after `held`, in the same frame: in its
+    block, or in one within it, whose scope ends no later than its own."""
+    return variable.frame == held.frame and variable.symbol.symtab is not None \
+        and held.symbol.symtab is not None \
+        and variable.symbol.symtab.fullname() == held.symbol.symtab.fullname() \
+        and variable.symbol.line >= held.symbol.line and variable.symbol is not held.symbol
 
 
 def handle(caller: gdb.Frame, seen: list[Variable], address: int, type_: gdb.Type,
