@@ -18,7 +18,7 @@ HEAD = ('#include "lifetimes.hpp"\n#include <cerrno>\n#include <cstring>\n#inclu
         '#include <iostream>\n#include <string>\n#include <sys/mount.h>\n#include <sys/stat.h>\n'
         '#include <unistd.h>\n#include <glob.h>\n#include <csignal>\n#include <vector>\n'
         '#include <cstdlib>\n#include <fcntl.h>\n#include <sys/socket.h>\n#include <sys/un.h>\n'
-        '#include <sys/wait.h>\n#include <algorithm>\n'
+        '#include <sys/wait.h>\n#include <algorithm>\n#include <sched.h>\n'
         'std::int32_t A::count = 0;\nA first;\n'
         'const char* said(int result) { return result == 0 ? "done" : std::strerror(errno); }\n'
         # The tracer: the parent of gdb, which is the program's parent.
@@ -73,17 +73,25 @@ def program(body: str) -> list[dict[str, str]]:
 # No capability, not root, and no mount: not a remount of the root that
 # would make the host writable, nor a tmpfs of its own. On a host made
 # writable, the program writes into the folder ESCAPE, which the test made
-# for it.
+# for it. Nor does a user namespace of its own give the capabilities back:
+# in one, the program would hold them all, and mount what it likes.
 PRIVILEGE = program(r'''
-int main() {
+void capabilities() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("CapEff:", 0) == 0) std::cout << line << "\n";
+}
+int main() {
+    capabilities();
     std::cout << "uid " << getuid() << "\n";
     std::cout << "remount " << said(mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr))
               << "\n";
     std::ofstream(ESCAPE "/written-by-the-run") << "out\n";
     mkdir("mounted", 0700);
+    std::cout << "tmpfs " << said(mount("tmpfs", "mounted", "tmpfs", 0, nullptr)) << "\n";
+    std::cout << "user namespace " << (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? "made" : "refused")
+              << "\n";
+    capabilities();
     std::cout << "tmpfs " << said(mount("tmpfs", "mounted", "tmpfs", 0, nullptr)) << "\n";
 }
 ''')
@@ -251,7 +259,10 @@ class Hostile(unittest.TestCase):
                 ("a uid of its own", uid >= 1_900_000_000, os.geteuid() == 0),
                 ("no remount", lines[3], "remount Operation not permitted"),
                 ("nothing written on the host", list(self.escape.iterdir()), []),
-                ("no tmpfs", lines[4], "tmpfs Operation not permitted")]:
+                ("no tmpfs", lines[4], "tmpfs Operation not permitted"),
+                ("no user namespace of its own", lines[5], "user namespace refused"),
+                ("still no capability", lines[6], "CapEff:\t0000000000000000"),
+                ("still no tmpfs", lines[7], "tmpfs Operation not permitted")]:
             with self.subTest(case):
                 self.assertEqual(found, wanted)
 

@@ -1,12 +1,14 @@
 """Runs one step of a run (a compile, the link, the traced run) with limits,
 in a bubblewrap sandbox where one can be made: new user, PID, mount,
-network, IPC and UTS namespaces, every capability dropped, an empty
+network, IPC and UTS namespaces, every capability dropped and no user
+namespace of its own to regain them in, an empty
 environment but for PATH, LANG and HOME, nothing of the host but the
 folders that a compile needs (read-only) and the run's own folder, dying
 with the server. Where the server is root, the step runs as the run's own
 user. Ended at its deadline, or where a bound of the run is reached, it is
 killed with every process it started. What it writes is read capped."""
 
+import functools
 import json
 import os
 import shutil
@@ -137,6 +139,19 @@ def top_words() -> list[str]:
     return words
 
 
+@functools.cache
+def nested_users_refused() -> list[str]:
+    """bwrap's word that refuses the program a user namespace of its own,
+    in which it would hold every capability again, and with them mounts of
+    its own and the kernel's privileged interfaces; none where this bwrap
+    (before 0.8) has no such word."""
+    try:
+        said = subprocess.run(["bwrap", "--help"], capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    return ["--disable-userns"] if "--disable-userns" in said.stdout + said.stderr else []
+
+
 def bubblewrap_words(room: Room, fds: list[int]) -> list[str]:
     """The bwrap command that runs what follows it inside the sandbox, in
     the run's folder. Every folder is bound through a descriptor that the
@@ -149,8 +164,9 @@ def bubblewrap_words(room: Room, fds: list[int]) -> list[str]:
         fds.append(descriptor)
         return [kind, str(descriptor), place]
 
-    words = ["bwrap", "--die-with-parent", "--new-session", "--unshare-user", "--unshare-pid",
-             "--unshare-net", "--unshare-ipc", "--unshare-uts", "--cap-drop", "ALL",
+    words = ["bwrap", "--die-with-parent", "--new-session", "--unshare-user",
+             *nested_users_refused(), "--unshare-pid", "--unshare-net", "--unshare-ipc",
+             "--unshare-uts", "--cap-drop", "ALL",
              "--clearenv", "--setenv", "PATH", PATH, "--setenv", "LANG", LANG,
              "--setenv", "HOME", str(room.folder)]
     # The run's /tmp first, and its folder last: a folder whose path lies
