@@ -327,6 +327,26 @@ class Hostile(unittest.TestCase):
                 self.assertNotIn("secret", json.dumps(answers[name]))
         self.assertEqual(left, [])
 
+    def test_a_server_stopped_during_a_run_leaves_nothing(self) -> None:
+        # Stopped as Ctrl-C or a SIGTERM stops it, with a program under way:
+        # its folder, its tmpfs, its groups and its processes go with it.
+        stopped = Server(options=SMALL_BOUNDS)
+        files = self.placed(program("int main() { for (;;) pause(); }\n"))
+
+        def run() -> None:
+            try:
+                stopped.run(files)
+            except OSError:
+                pass  # the server went without answering, as it should
+        try:
+            threading.Thread(target=run, daemon=True).start()
+            self.assertTrue(stopped.wait_for_program(DEADLINE))
+            stopped.process.terminate()
+            stopped.process.wait(DEADLINE)
+            self.assertEqual(stopped.leftovers(), [])
+        finally:
+            stopped.stop()
+
     def test_floods_are_capped(self) -> None:
         # The server's peak memory grows by far less than any flood: it
         # holds none of them whole.

@@ -17,6 +17,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections.abc import Callable
 from dataclasses import dataclass, field
@@ -37,6 +38,10 @@ LANG = "C.UTF-8"
 TOP_FOLDERS = ("/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32")
 HOST_FILES = ("/etc/ld.so.cache",)
 SYSTEM_PYTHON = "/usr/bin/python3"
+# Set as the server stops: a step under way is ended as at its deadline, so
+# that its run removes its folder, its tmpfs and its groups before the server
+# is gone.
+STOPPING = threading.Event()
 
 
 @dataclass(frozen=True)
@@ -334,7 +339,7 @@ def run(command: list[str], room: Room, limits: Limits, sandboxed: bool,
     timed_out, bound = False, None
     while process.poll() is None:
         left = limits.seconds - (time.monotonic() - begun)
-        if left <= 0:
+        if left <= 0 or STOPPING.is_set():
             timed_out = True
         elif (bound := room.watch()) is None:
             try:
