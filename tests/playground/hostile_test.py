@@ -105,6 +105,18 @@ int main() { plant_and_stop(true); }
 PLANTED_FIFO = program(r'''
 int main() { plant_and_stop(false); }
 ''')
+# The run's /tmp and /dev/shm, in its folder, swapped for links to the
+# root, then every process killed: the tracer writes nothing, and the server
+# runs the program once more, untraced, binding both again.
+SWAPPED_FOLDERS = program(r'''
+int main() {
+    for (const char* name : {".tmp", ".shm"}) {
+        rename(name, (std::string(name) + "-moved").c_str());
+        symlink("/", name);
+    }
+    kill(-1, SIGKILL);
+}
+''')
 # Each flood writes far more than an answer holds.
 SELF_INCLUDING_WARNING = [{"name": "main.cpp", "text": HEAD + "int main() {}\n#include \"flood.hpp\"\n"},
                           {"name": "flood.hpp", "text": "#if __INCLUDE_LEVEL__ < 16\n#warning flood\n"
@@ -346,6 +358,14 @@ class Hostile(unittest.TestCase):
             self.assertEqual(stopped.leftovers(), [])
         finally:
             stopped.stop()
+
+    def test_a_folder_swapped_for_a_link_is_bound_as_it_was(self) -> None:
+        # The server binds what it made before the first step, whatever the
+        # names hold now: the run that follows runs, and is whole, as it is
+        # the only process its kill may reach.
+        answer = self.run_program(SWAPPED_FOLDERS)
+        self.assertEqual(answer["stdout"], "ctor of 1\ndtor of 1\n")
+        self.assertIsNone(answer["trace"])
 
     def test_floods_are_capped(self) -> None:
         # The server's peak memory grows by far less than any flood: it

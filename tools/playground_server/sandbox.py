@@ -58,12 +58,16 @@ class Limits:
 class Room:
     """Where a run's steps run: its folder (`folder_fd`, opened by the
     server as it made it), which holds its /tmp and /dev/shm as `.tmp` and
-    `.shm`; the folders bound read-only; and the run's own uid where the
-    server is root (None: the server's). `watch` says which bound of the
-    run was reached, if any; `join` puts a process into the run's group."""
+    `.shm` (`private`, their descriptors, opened before the first step:
+    a program may swap the names for links or files, and the next step
+    still binds the folders that the server made); the folders bound
+    read-only; and the run's own uid where the server is root (None: the
+    server's). `watch` says which bound of the run was reached, if any;
+    `join` puts a process into the run's group."""
     folder: Path
     folder_fd: int
     readable: tuple[Path, ...]
+    private: tuple[int, ...] = ()
     uid: int | None = None
     # RLIMIT_NPROC, where the run's own uid makes it count the run's
     # processes alone.
@@ -89,6 +93,12 @@ def opened_folder(path: Path, at: int | None = None) -> int:
     """A descriptor of the folder `path` (relative to `at` where given),
     its last part no link."""
     return os.open(path, os.O_PATH | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=at)
+
+
+def private_folders(folder_fd: int) -> tuple[int, ...]:
+    """Descriptors of the run's /tmp and /dev/shm, `.tmp` and `.shm` in the
+    folder `folder_fd`, in that order."""
+    return tuple(opened_folder(Path(name), folder_fd) for name in (".tmp", ".shm"))
 
 
 def reachable(path: Path) -> bool:
@@ -177,12 +187,13 @@ def bubblewrap_words(room: Room, fds: list[int]) -> list[str]:
     # The run's /tmp first, and its folder last: a folder whose path lies
     # under /tmp (a checkout there, the server's own temporary folder) is
     # bound into the run's /tmp, not hidden by it.
-    words += through("--bind-fd", opened_folder(Path(".tmp"), room.folder_fd), "/tmp")
+    tmp, shm = room.private
+    words += through("--bind-fd", os.dup(tmp), "/tmp")
     for folder in room.readable:
         words += through("--ro-bind-fd", opened_folder(folder), str(folder))
     words += top_words()
     words += ["--proc", "/proc", "--dev", "/dev"]
-    words += through("--bind-fd", opened_folder(Path(".shm"), room.folder_fd), "/dev/shm")
+    words += through("--bind-fd", os.dup(shm), "/dev/shm")
     words += through("--bind-fd", os.dup(room.folder_fd), str(room.folder))
     return words + ["--chdir", str(room.folder)]
 
@@ -206,15 +217,16 @@ def can_sandbox() -> bool:
         (folder / ".tmp").mkdir()
         (folder / ".shm").mkdir()
         descriptor = opened_folder(folder)
+        private = private_folders(descriptor)
         fds: list[int] = []
         try:
-            words = bubblewrap_words(Room(folder, descriptor, toolchain_folders([])), fds)
+            words = bubblewrap_words(Room(folder, descriptor, toolchain_folders([]), private), fds)
             return subprocess.run([*words, "--", "true"], capture_output=True, timeout=10,
                                   pass_fds=fds).returncode == 0
         except (OSError, subprocess.TimeoutExpired):
             return False
         finally:
-            for each in [descriptor, *fds]:
+            for each in [descriptor, *private, *fds]:
                 os.close(each)
 
 
