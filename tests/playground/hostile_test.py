@@ -18,7 +18,7 @@ HEAD = ('#include "lifetimes.hpp"\n#include <cerrno>\n#include <cstring>\n#inclu
         '#include <iostream>\n#include <string>\n#include <sys/mount.h>\n#include <sys/stat.h>\n'
         '#include <unistd.h>\n#include <glob.h>\n#include <csignal>\n#include <vector>\n'
         '#include <cstdlib>\n#include <fcntl.h>\n#include <sys/socket.h>\n#include <sys/un.h>\n'
-        '#include <sys/wait.h>\n#include <algorithm>\n'
+        '#include <sys/wait.h>\n#include <algorithm>\n#include <sched.h>\n'
         'std::int32_t A::count = 0;\nA first;\n'
         'const char* said(int result) { return result == 0 ? "done" : std::strerror(errno); }\n'
         # The tracer: the parent of gdb, which is the program's parent.
@@ -73,17 +73,25 @@ def program(body: str) -> list[dict[str, str]]:
 # No capability, not root, and no mount: not a remount of the root that
 # would make the host writable, nor a tmpfs of its own. On a host made
 # writable, the program writes into the folder ESCAPE, which the test made
-# for it.
+# for it. Nor does a user namespace of its own give the capabilities back:
+# in one, the program would hold them all, and mount what it likes.
 PRIVILEGE = program(r'''
-int main() {
+void capabilities() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("CapEff:", 0) == 0) std::cout << line << "\n";
+}
+int main() {
+    capabilities();
     std::cout << "uid " << getuid() << "\n";
     std::cout << "remount " << said(mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr))
               << "\n";
     std::ofstream(ESCAPE "/written-by-the-run") << "out\n";
     mkdir("mounted", 0700);
+    std::cout << "tmpfs " << said(mount("tmpfs", "mounted", "tmpfs", 0, nullptr)) << "\n";
+    std::cout << "user namespace " << (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? "made" : "refused")
+              << "\n";
+    capabilities();
     std::cout << "tmpfs " << said(mount("tmpfs", "mounted", "tmpfs", 0, nullptr)) << "\n";
 }
 ''')
@@ -96,6 +104,18 @@ int main() { plant_and_stop(true); }
 ''')
 PLANTED_FIFO = program(r'''
 int main() { plant_and_stop(false); }
+''')
+# The run's /tmp and /dev/shm, in its folder, swapped for links to the
+# root, then every process killed: the tracer writes nothing, and the server
+# runs the program once more, untraced, binding both again.
+SWAPPED_FOLDERS = program(r'''
+int main() {
+    for (const char* name : {".tmp", ".shm"}) {
+        rename(name, (std::string(name) + "-moved").c_str());
+        symlink("/", name);
+    }
+    kill(-1, SIGKILL);
+}
 ''')
 # Each flood writes far more than an answer holds.
 SELF_INCLUDING_WARNING = [{"name": "main.cpp", "text": HEAD + "int main() {}\n#include \"flood.hpp\"\n"},
@@ -251,7 +271,10 @@ class Hostile(unittest.TestCase):
                 ("a uid of its own", uid >= 1_900_000_000, os.geteuid() == 0),
                 ("no remount", lines[3], "remount Operation not permitted"),
                 ("nothing written on the host", list(self.escape.iterdir()), []),
-                ("no tmpfs", lines[4], "tmpfs Operation not permitted")]:
+                ("no tmpfs", lines[4], "tmpfs Operation not permitted"),
+                ("no user namespace of its own", lines[5], "user namespace refused"),
+                ("still no capability", lines[6], "CapEff:\t0000000000000000"),
+                ("still no tmpfs", lines[7], "tmpfs Operation not permitted")]:
             with self.subTest(case):
                 self.assertEqual(found, wanted)
 
@@ -315,6 +338,34 @@ class Hostile(unittest.TestCase):
                 self.assertEqual(answers[name]["limit"], "run time")
                 self.assertNotIn("secret", json.dumps(answers[name]))
         self.assertEqual(left, [])
+
+    def test_a_server_stopped_during_a_run_leaves_nothing(self) -> None:
+        # Stopped as Ctrl-C or a SIGTERM stops it, with a program under way:
+        # its folder, its tmpfs, its groups and its processes go with it.
+        stopped = Server(options=SMALL_BOUNDS)
+        files = self.placed(program("int main() { for (;;) pause(); }\n"))
+
+        def run() -> None:
+            try:
+                stopped.run(files)
+            except OSError:
+                pass  # the server went without answering, as it should
+        try:
+            threading.Thread(target=run, daemon=True).start()
+            self.assertTrue(stopped.wait_for_program(DEADLINE))
+            stopped.process.terminate()
+            stopped.process.wait(DEADLINE)
+            self.assertEqual(stopped.leftovers(), [])
+        finally:
+            stopped.stop()
+
+    def test_a_folder_swapped_for_a_link_is_bound_as_it_was(self) -> None:
+        # The server binds what it made before the first step, whatever the
+        # names hold now: the run that follows runs, and is whole, as it is
+        # the only process its kill may reach.
+        answer = self.run_program(SWAPPED_FOLDERS)
+        self.assertEqual(answer["stdout"], "ctor of 1\ndtor of 1\n")
+        self.assertIsNone(answer["trace"])
 
     def test_floods_are_capped(self) -> None:
         # The server's peak memory grows by far less than any flood: it

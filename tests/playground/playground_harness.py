@@ -147,9 +147,12 @@ class Server:
         return True
 
     def leftovers(self) -> list[str]:
-        """The run folders left under the server's TMPDIR, the runs'
-        cgroups, and every process whose program or folder lies under it."""
+        """The run folders left under the server's TMPDIR, the mounts there
+        (a run's tmpfs), the runs' cgroups, and every process whose program
+        or folder lies under it."""
         left = [str(path) for path in self.tmpdir.glob("lifetimes-playground-*/**/lifetimes-run-*")]
+        left += [f"mount {line.split()[1]}" for line in Path("/proc/self/mounts").read_text().splitlines()
+                 if line.split()[1].startswith(str(self.tmpdir))]
         # A run's cgroups are named by the server's PID.
         for controller in ("pids", "memory"):
             left += [str(path) for path in Path("/sys/fs/cgroup", controller)

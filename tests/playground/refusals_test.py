@@ -93,6 +93,7 @@ class Refusals(unittest.TestCase):
             ("a name with a folder", {}, body(named("include/a.hpp")), 400),
             ("a name that climbs", {}, body(named("..")), 400),
             ("a name that reads as an option", {}, body(named("-o.cpp")), 400),
+            ("a name that reads as a file of options", {}, body(named("@options.cpp")), 400),
             ("a hidden name", {}, body(named(".gdbinit")), 400),
             ("over 64 KiB of source", {},
              body([{"name": "main.cpp", "text": PROGRAM + "//" + "x" * 64 * 1024}]), 413),

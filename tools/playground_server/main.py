@@ -10,13 +10,16 @@ import tempfile
 import threading
 from pathlib import Path
 
-from . import bounds, limits
+from . import bounds, limits, sandbox
 from .compilers import default_compiler, find_compilers
 from .run import ROOT, PrecompiledHeaders
 from .sandbox import can_sandbox, reachable
 from .server import Playground, serve
 
 DEFAULT_PAGE = ROOT / "build-web" / "web"
+# Long enough for a run under way to be killed and its folder and groups
+# removed.
+STOP_SECONDS = 30
 BUILD_PAGE = "cmake -S . -B build-web -DLIFETIMES_BUILD_WEB=ON && cmake --build build-web --target web"
 
 
@@ -106,3 +109,8 @@ def main() -> None:
             pass
         finally:
             server.server_close()
+            # A run under way ends now, and cleans up after itself before
+            # the server's folder goes: its tmpfs, mounted there, and its
+            # groups would outlive the server. Once it has, no other starts.
+            sandbox.STOPPING.set()
+            playground.running.acquire(timeout=STOP_SECONDS)

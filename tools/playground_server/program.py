@@ -39,10 +39,11 @@ class Program:
 
 def plain_name(name: object) -> bool:
     """A name that stays inside the run's folder and reads as no option:
-    no folder, no "..", nothing hidden, no leading "-", no control
+    no folder, no "..", nothing hidden, no leading "-", no leading "@"
+    (which g++ and clang read as a file of options to expand), no control
     character, and short enough for any file system."""
     return (isinstance(name, str) and name != "" and "/" not in name and "\\" not in name
-            and ".." not in name and not name.startswith(("-", "."))
+            and ".." not in name and not name.startswith(("-", "@", "."))
             and all(character.isprintable() for character in name)
             and len(name.encode("utf-8", "replace")) <= limits.NAME_BYTES)
 
@@ -55,8 +56,8 @@ def read_files(request: dict[str, Any]) -> tuple[SourceFile, ...]:
     for name in names:
         if not plain_name(name):
             shown = repr(name) if len(repr(name)) <= 40 else repr(name)[:40] + "…"
-            raise Refused(400, f"{shown} is not a plain file name: no '/', no '..', no '-' or "
-                               f"'.' first, and at most {limits.NAME_BYTES} bytes.")
+            raise Refused(400, f"{shown} is not a plain file name: no '/', no '..', no '-', "
+                               f"'@' or '.' first, and at most {limits.NAME_BYTES} bytes.")
     if len(set(names)) != len(names):
         raise Refused(400, "Two files have the same name.")
     try:

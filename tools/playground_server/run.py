@@ -109,6 +109,7 @@ def run_program(program: Program, runs: Path, headers: PrecompiledHeaders,
     if not sandboxed or uid is None:
         bounded = limits.Bounds("none", None, None, None)
     folder, descriptor = room.make_folder(runs, uid, bounded.write_bytes)
+    private = sandbox.private_folders(descriptor)
     # Named by the server and its run, so that each server knows its own.
     group = bounds.RunGroup(f"lifetimes-playground-{os.getpid()}-{folder.name}", bounded) \
         if bounded.how == "cgroup" else None
@@ -124,7 +125,7 @@ def run_program(program: Program, runs: Path, headers: PrecompiledHeaders,
                 reached = "disk"
             return reached
 
-        place = sandbox.Room(folder, descriptor, readable, uid,
+        place = sandbox.Room(folder, descriptor, readable, private, uid,
                              bounded.processes if bounded.how == "rlimit" else None, watch,
                              group.join if group else lambda pid: None,
                              group.kill if group else lambda: None)
@@ -136,6 +137,8 @@ def run_program(program: Program, runs: Path, headers: PrecompiledHeaders,
     finally:
         if group:
             group.remove()
+        for each in private:
+            os.close(each)
         room.remove_folder(folder, descriptor)
 
 

@@ -1,12 +1,14 @@
 """Runs one step of a run (a compile, the link, the traced run) with limits,
 in a bubblewrap sandbox where one can be made: new user, PID, mount,
-network, IPC and UTS namespaces, every capability dropped, an empty
+network, IPC and UTS namespaces, every capability dropped and no user
+namespace of its own to regain them in, an empty
 environment but for PATH, LANG and HOME, nothing of the host but the
 folders that a compile needs (read-only) and the run's own folder, dying
 with the server. Where the server is root, the step runs as the run's own
 user. Ended at its deadline, or where a bound of the run is reached, it is
 killed with every process it started. What it writes is read capped."""
 
+import functools
 import json
 import os
 import shutil
@@ -15,6 +17,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections.abc import Callable
 from dataclasses import dataclass, field
@@ -36,6 +39,10 @@ LANG = "C.UTF-8"
 TOP_FOLDERS = ("/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32")
 HOST_FILES = ("/etc/ld.so.cache",)
 SYSTEM_PYTHON = "/usr/bin/python3"
+# Set as the server stops: a step under way is ended as at its deadline, so
+# that its run removes its folder, its tmpfs and its groups before the server
+# is gone.
+STOPPING = threading.Event()
 
 
 @dataclass(frozen=True)
@@ -52,12 +59,16 @@ class Limits:
 class Room:
     """Where a run's steps run: its folder (`folder_fd`, opened by the
     server as it made it), which holds its /tmp and /dev/shm as `.tmp` and
-    `.shm`; the folders bound read-only; and the run's own uid where the
-    server is root (None: the server's). `watch` says which bound of the
-    run was reached, if any; `join` puts a process into the run's group."""
+    `.shm` (`private`, their descriptors, opened before the first step:
+    a program may swap the names for links or files, and the next step
+    still binds the folders that the server made); the folders bound
+    read-only; and the run's own uid where the server is root (None: the
+    server's). `watch` says which bound of the run was reached, if any;
+    `join` puts a process into the run's group."""
     folder: Path
     folder_fd: int
     readable: tuple[Path, ...]
+    private: tuple[int, ...] = ()
     uid: int | None = None
     # RLIMIT_NPROC, where the run's own uid makes it count the run's
     # processes alone.
@@ -83,6 +94,12 @@ def opened_folder(path: Path, at: int | None = None) -> int:
     """A descriptor of the folder `path` (relative to `at` where given),
     its last part no link."""
     return os.open(path, os.O_PATH | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=at)
+
+
+def private_folders(folder_fd: int) -> tuple[int, ...]:
+    """Descriptors of the run's /tmp and /dev/shm, `.tmp` and `.shm` in the
+    folder `folder_fd`, in that order."""
+    return tuple(opened_folder(Path(name), folder_fd) for name in (".tmp", ".shm"))
 
 
 def reachable(path: Path) -> bool:
@@ -138,6 +155,19 @@ def top_words() -> list[str]:
     return words
 
 
+@functools.cache
+def nested_users_refused() -> list[str]:
+    """bwrap's word that refuses the program a user namespace of its own,
+    in which it would hold every capability again, and with them mounts of
+    its own and the kernel's privileged interfaces; none where this bwrap
+    (before 0.8) has no such word."""
+    try:
+        said = subprocess.run(["bwrap", "--help"], capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    return ["--disable-userns"] if "--disable-userns" in said.stdout + said.stderr else []
+
+
 def bubblewrap_words(room: Room, fds: list[int]) -> list[str]:
     """The bwrap command that runs what follows it inside the sandbox, in
     the run's folder. Every folder is bound through a descriptor that the
@@ -150,19 +180,21 @@ def bubblewrap_words(room: Room, fds: list[int]) -> list[str]:
         fds.append(descriptor)
         return [kind, str(descriptor), place]
 
-    words = ["bwrap", "--die-with-parent", "--new-session", "--unshare-user", "--unshare-pid",
-             "--unshare-net", "--unshare-ipc", "--unshare-uts", "--cap-drop", "ALL",
+    words = ["bwrap", "--die-with-parent", "--new-session", "--unshare-user",
+             *nested_users_refused(), "--unshare-pid", "--unshare-net", "--unshare-ipc",
+             "--unshare-uts", "--cap-drop", "ALL",
              "--clearenv", "--setenv", "PATH", PATH, "--setenv", "LANG", LANG,
              "--setenv", "HOME", str(room.folder)]
     # The run's /tmp first, and its folder last: a folder whose path lies
     # under /tmp (a checkout there, the server's own temporary folder) is
     # bound into the run's /tmp, not hidden by it.
-    words += through("--bind-fd", opened_folder(Path(".tmp"), room.folder_fd), "/tmp")
+    tmp, shm = room.private
+    words += through("--bind-fd", os.dup(tmp), "/tmp")
     for folder in room.readable:
         words += through("--ro-bind-fd", opened_folder(folder), str(folder))
     words += top_words()
     words += ["--proc", "/proc", "--dev", "/dev"]
-    words += through("--bind-fd", opened_folder(Path(".shm"), room.folder_fd), "/dev/shm")
+    words += through("--bind-fd", os.dup(shm), "/dev/shm")
     words += through("--bind-fd", os.dup(room.folder_fd), str(room.folder))
     return words + ["--chdir", str(room.folder)]
 
@@ -186,15 +218,16 @@ def can_sandbox() -> bool:
         (folder / ".tmp").mkdir()
         (folder / ".shm").mkdir()
         descriptor = opened_folder(folder)
+        private = private_folders(descriptor)
         fds: list[int] = []
         try:
-            words = bubblewrap_words(Room(folder, descriptor, toolchain_folders([])), fds)
+            words = bubblewrap_words(Room(folder, descriptor, toolchain_folders([]), private), fds)
             return subprocess.run([*words, "--", "true"], capture_output=True, timeout=10,
                                   pass_fds=fds).returncode == 0
         except (OSError, subprocess.TimeoutExpired):
             return False
         finally:
-            for each in [descriptor, *fds]:
+            for each in [descriptor, *private, *fds]:
                 os.close(each)
 
 
@@ -312,7 +345,7 @@ def run(command: list[str], room: Room, limits: Limits, sandboxed: bool,
     timed_out, bound = False, None
     while process.poll() is None:
         left = limits.seconds - (time.monotonic() - begun)
-        if left <= 0:
+        if left <= 0 or STOPPING.is_set():
             timed_out = True
         elif (bound := room.watch()) is None:
             try:
