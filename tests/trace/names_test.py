@@ -290,6 +290,23 @@ class Names(unittest.TestCase):
         self.assertEqual(made, {"3": "main()::v[0]", "4": "main()::v[1]"})
         self.assertEqual(set(destroyed.values()), set(made.values()))
 
+    def test_a_body_on_one_line_names_what_its_variables_hold(self):
+        # The line goes on past the statement that made each object, to the
+        # destructions at the line's end.
+        lines = traced("one_line_bodies")["lines"]
+        elements, owned, main = (source("one_line_bodies", rf"^\S.* {function}\(\) {{")
+                                 for function in ("elements", "owned", "main"))
+        vector = [(line["text"], line["object"]) for line in lines[:4]]
+        self.assertEqual(vector[:2], [("ctor of 1", "elements()::v[0]"), ("ctor of 2", "elements()::v[1]")])
+        # which element the library destroys first is its own choice
+        self.assertEqual(sorted(object_ for _, object_ in vector[2:]), ["elements()::v[0]", "elements()::v[1]"])
+        self.assertEqual([(line["text"], line["object"], line["storage"], line["declared"]) for line in lines[4:]],
+                         [("ctor of 1", "*owned()::p", "dynamic", owned),
+                          ("dtor of 1", "*owned()::p", "dynamic", owned),
+                          ("ctor of 1", "*main()::q", "dynamic", main),
+                          ("dtor of 1", "*main()::q", "dynamic", main)])
+        self.assertEqual({line["declared"] for line in lines[:4]}, {elements})
+
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")
         self.assertEqual((run["main"], run["exit"]), ({"entered": 0, "returned": 3}, 0))

@@ -359,7 +359,13 @@ class Recorder:
                     named = made.get("found") or made.get("settled")
                     if named:
                         self.freed[address] = named["object"]
-                if made is None or made.get("settled") is not None or made.get("settling"):
+                # An object of the heap that its making line destroys (a body on
+                # one line, `{ std::vector<A> v(2); }`) is named now: the line
+                # has not ended, but the statement that made it has, since it
+                # is being destroyed, and its variable still holds it.
+                unfinished = made is not None and made.get("settling") \
+                    and made["made"]["storage"] != "dynamic"
+                if made is None or made.get("settled") is not None or unfinished:
                     return  # named already, or a temporary of a statement not yet finished
                 # A destructor of the object that holds it shows more of it than
                 # its construction did where that was an aggregate's (new Node{}).
