@@ -307,6 +307,23 @@ class Names(unittest.TestCase):
                           ("dtor of 1", "*main()::q", "dynamic", main)])
         self.assertEqual({line["declared"] for line in lines[:4]}, {elements})
 
+    def test_a_virtual_base_is_a_part_of_the_complete_object(self):
+        both = source("virtual_base", r"^\s*Both both;")
+        end = source("virtual_base", r"^}  // both is destroyed here")
+        parts = {"1": ("main()::both (base A)", "base"), "2": ("main()::both.inShared", "member"),
+                 "3": ("main()::both.inRight", "member"), "4": ("main()::both.inBoth", "member")}
+        expected = [(f"ctor of {n}", *parts[n], "declaration", both) for n in "1234"] + \
+            [("made", None, None, None, None)] + \
+            [(f"dtor of {n}", *parts[n], "scope", end) for n in "4321"]
+        lines = traced("virtual_base")["lines"]
+        self.assertEqual([(line["text"], line["object"], line["part"], line["by"], line["at"]) for line in lines],
+                         expected)
+        for line in lines:
+            if line["event"] != "other":
+                with self.subTest(line=line["text"]):
+                    self.assertEqual((line["storage"], line["whole"], line["scope"], line["declared"]),
+                                     ("automatic", "main()::both", "block", both))
+
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")
         self.assertEqual((run["main"], run["exit"]), ({"entered": 0, "returned": 3}, 0))

@@ -25,6 +25,7 @@ import gdb
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import naming  # noqa: E402, found through the sys.path entry above
+import parts  # noqa: E402, found through the sys.path entry above
 from build_hint import DEBUG_BUILD  # noqa: E402, found through the sys.path entry above
 from causes import cause, leaving_lines, throwing_lines  # noqa: E402, found through the sys.path entry above
 
@@ -500,7 +501,8 @@ class Recorder:
                 breakpoint_.delete()
         Return.waiting.clear()
         kept: tuple[dict, ...] = (self.constructions, self.settling, self.running, self.thrown, self.thrown_from,
-                                  self.freed, self.destructions, self.handlers)
+                                  self.freed, self.destructions, self.handlers,
+                                  parts.VIRTUAL_OFFSETS, parts.VIRTUAL_BASES)
         for each in kept:
             each.clear()
         self.leaving = []
