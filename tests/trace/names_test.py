@@ -1,7 +1,8 @@
 """The names of the objects in the small programs of tests/trace/programs,
 where naming an A takes more than finding a variable: every storage
 duration, the thread that ran each line, unions, references, the library's
-constructions, the heap, lambdas and recursion; each object's identity and
+constructions, the heap, lambdas and recursion, a virtual base, bodies on
+one line; each object's identity and
 the facts of its name, references kept and left dangling, threads whose
 lines overlap, a line on standard error and a constructor that throws. The
 same names with every compiler and library; the build tested is
