@@ -269,7 +269,13 @@ class Names(unittest.TestCase):
             21: ("dtor of 2", "perThread", "thread-exit", None),
             # never destroyed, and owner still holds it when std::exit ends the run
             23: ("ctor of 3", "*main()::owner", "library", at(r"auto owner")),
-            24: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
+            # a temporary in a return statement ends with its full-expression, before the return
+            25: ("ctor of 5", "temporary A at line " + at(r"return used\(A\(\)\);").rsplit(":", 1)[1],
+                 "temporary", at(r"return used\(A\(\)\);")),
+            26: ("dtor of 5", "temporary A at line " + at(r"return used\(A\(\)\);").rsplit(":", 1)[1],
+                 "scope", at(r"return used\(A\(\)\);")),
+            27: ("dtor of 4", "passes()::passed", "return", at(r"return used\(A\(\)\);")),
+            28: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
         }
         lines = traced("causes")["lines"]
         for number, (text, name, by, where) in cases.items():
