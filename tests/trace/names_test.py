@@ -331,6 +331,17 @@ class Names(unittest.TestCase):
                     self.assertEqual((line["storage"], line["whole"], line["scope"], line["declared"]),
                                      ("automatic", "main()::both", "block", both))
 
+    def test_an_array_is_destroyed_where_control_stands(self):
+        inner = source("arrays", r"inner's elements are destroyed here")
+        plain = source("arrays", r"and plain's here")
+        lines = [line for line in traced("arrays")["lines"] if line["event"] == "destruct"]
+        # at exit, after main returned, no frame of the program's own is active
+        self.assertEqual([(line["object"], line["by"], line["at"]) for line in lines],
+                         [("main()::inner[1]", "scope", inner), ("main()::inner[0]", "scope", inner),
+                          ("main()::plain[1]", "scope", plain), ("main()::plain[0]", "scope", plain),
+                          ("once()::locals[1]", "exit", None), ("once()::locals[0]", "exit", None),
+                          ("globals[1]", "exit", None), ("globals[0]", "exit", None)])
+
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")
         self.assertEqual((run["main"], run["exit"]), ({"entered": 0, "returned": 3}, 0))

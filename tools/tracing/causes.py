@@ -69,6 +69,44 @@ def throwing_lines(frame: gdb.Frame) -> list[tuple[gdb.Frame, Optional[dict]]]:
     return lines
 
 
+def closing_brace(path: str, line: int) -> Optional[int]:
+    """The line of the closing brace of the block in which the line `line`
+    of the file `path` stands, skipping comments and literals."""
+    lines = SOURCES.get(path, [])
+    depth = 0
+    for number in range(line, len(lines) + 1):
+        text = re.sub(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'', "", lines[number - 1].split("//", 1)[0])
+        for char in text:
+            depth += {"{": 1, "}": -1}.get(char, 0)
+            if depth < 0:
+                return number
+    return None
+
+
+def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
+    """Where `frame` runs the declaration line of an array of its block that
+    holds `address`, the line of that block's closing brace, else None."""
+    sal = frame.find_sal()
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return None
+    while block is not None and not block.is_static:
+        for symbol in block:
+            if symbol.line != sal.line or not symbol.is_variable or not symbol.needs_frame \
+                    or symbol.type.strip_typedefs().code != gdb.TYPE_CODE_ARRAY:
+                continue
+            try:
+                start = int(symbol.value(frame).address)
+            except (gdb.error, TypeError):
+                continue
+            if start <= address < start + symbol.type.sizeof:
+                source_line(sal.symtab.fullname(), 1)  # reads the file into SOURCES
+                return closing_brace(sal.symtab.fullname(), sal.line)
+        block = None if block.function is not None else block.superblock
+    return None
+
+
 def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
           unwinding: Optional[list[tuple[gdb.Frame, Optional[dict]]]],
           leaving: list[tuple[int, gdb.Frame, str, dict]]) -> dict:
@@ -82,8 +120,10 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     compilers put the destructions that a return makes on the function's
     closing brace."""
     _, _, callers = complete(frame, this)
+    # g++ destroys a static array at exit in a function of its own making
+    # (__tcf_0) that has the declaration's line: no part of the program's.
     own = next((index for index, caller in enumerate(callers)
-                if is_own(caller.find_sal().symtab)), None)
+                if is_own(caller.find_sal().symtab) and not function_name(caller).startswith("__tcf_")), None)
     between = callers[:own] if own is not None else callers
     names = [function_name(caller) for caller in callers]
     at = None
@@ -117,6 +157,11 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     # frame is another statement's.
     closing = sal.line in {line["line"] for _, _, _, line in leaving} \
         or source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0].strip() in ("}", "};")
+    # g++ gives the loop that destroys an array's elements the array's own
+    # line: control stands at the closing brace of the block that declares it.
+    block_end = None if closing else array_block_end(callers[own], int(this))
+    if block_end is not None:
+        closing, at = True, source_of(sal.symtab, block_end)
     for left_thread, left_frame, word, line in reversed(leaving):
         if closing and left_thread == thread and left_frame.is_valid() and left_frame == callers[own]:
             return {"at": line, "by": word}
