@@ -275,7 +275,10 @@ class Names(unittest.TestCase):
             26: ("dtor of 5", "temporary A at line " + at(r"return used\(A\(\)\);").rsplit(":", 1)[1],
                  "scope", at(r"return used\(A\(\)\);")),
             27: ("dtor of 4", "passes()::passed", "return", at(r"return used\(A\(\)\);")),
-            28: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
+            # a goto forward out of blocks, whose line has no code of its own
+            30: ("dtor of 5", "leaves()::inner", "goto", at(r"goto out;")),
+            31: ("dtor of 4", "leaves()::outer", "goto", at(r"goto out;")),
+            32: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
         }
         lines = traced("causes")["lines"]
         for number, (text, name, by, where) in cases.items():

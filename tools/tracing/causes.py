@@ -9,6 +9,7 @@ complete()). `by` says what did it; docs/tracer.md's field list gives the words.
 
 from __future__ import annotations
 
+import functools
 import re
 from typing import Optional
 
@@ -69,18 +70,70 @@ def throwing_lines(frame: gdb.Frame) -> list[tuple[gdb.Frame, Optional[dict]]]:
     return lines
 
 
+def code_of(path: str, line: int) -> str:
+    """The source line `line` of `path` without its comment and literals."""
+    return re.sub(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'', "", source_line(path, line).split("//", 1)[0])
+
+
 def closing_brace(path: str, line: int) -> Optional[int]:
     """The line of the closing brace of the block in which the line `line`
     of the file `path` stands, skipping comments and literals."""
-    lines = SOURCES.get(path, [])
     depth = 0
-    for number in range(line, len(lines) + 1):
-        text = re.sub(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'', "", lines[number - 1].split("//", 1)[0])
-        for char in text:
+    for number in range(line, len(SOURCES.get(path, [])) + 1):
+        for char in code_of(path, number):
             depth += {"{": 1, "}": -1}.get(char, 0)
             if depth < 0:
                 return number
     return None
+
+
+def opening_brace(path: str, line: int) -> Optional[int]:
+    """The line of the opening brace of the block that the closing brace on
+    the line `line` of `path`, its last, ends."""
+    depth = 0
+    for number in range(line, 0, -1):
+        for char in reversed(code_of(path, number) if number != line else code_of(path, number).rstrip(" \t;")[:-1]):
+            depth += {"}": 1, "{": -1}.get(char, 0)
+            if depth < 0:
+                return number
+    return None
+
+
+# A goto that is a statement of its own, after a label at most, and any jump statement
+UNCONDITIONAL_GOTO = re.compile(r"^\s*(?:\w+\s*:(?!:)\s*)?goto\b")
+JUMP = re.compile(r"\b(?:goto|break|continue|return|co_return)\b")
+
+
+@functools.lru_cache(maxsize=None)
+def jumped_from(path: str, line: int) -> Optional[int]:
+    """Where the closing brace on the line `line` of `path` ends a block that
+    control can leave only by a goto, as its last statement, with no other
+    jump statement in the block: that goto's line. Compilers give a goto
+    out of blocks no code of its own, only the destructions on the braces.
+    The goto stands after nothing but the closing braces of plain blocks,
+    and after a statement that does not govern it (no `if (x)` before it)."""
+    if code_of(path, line).strip() not in ("}", "};"):
+        return None
+    number, passed = line - 1, []
+    while number > 0 and code_of(path, number).strip() in ("", "}", "};"):
+        if code_of(path, number).strip():
+            passed.append(number)
+        number -= 1
+    if number == 0 or not UNCONDITIONAL_GOTO.search(code_of(path, number)):
+        return None
+    opening = opening_brace(path, line)
+    if opening is None or opening >= number:
+        return None
+    for brace in passed:
+        inner = opening_brace(path, brace)
+        if inner is None or code_of(path, inner).strip() != "{":
+            return None  # the end of an if's or a loop's body, which control may pass by
+    before = next((code_of(path, each).strip() for each in range(number - 1, 0, -1)
+                   if code_of(path, each).strip()), "")
+    if not before.endswith((";", "{", "}", ":")):
+        return None  # a goto that a condition governs
+    jumps = sum(len(JUMP.findall(code_of(path, each))) for each in range(opening, line + 1))
+    return number if jumps == 1 else None
 
 
 def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
@@ -167,4 +220,7 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
             return {"at": line, "by": word}
     if not between and DESTRUCTOR_CALL.search(source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0]):
         return {"at": at, "by": "destructor-call"}
+    jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
+    if jump is not None:
+        return {"at": source_of(sal.symtab, jump), "by": "goto"}
     return {"at": at, "by": None}  # the end of a scope, or a delete: the storage tells

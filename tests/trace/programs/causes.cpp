@@ -1,8 +1,9 @@
 // What brings each construction and destruction about: a declaration, new,
 // the library, a temporary, a throw; the end of a scope, a return, a goto
-// back past a declaration, an exception on its way out, delete, the
-// library, a thread's end and std::exit; and a temporary in a return
-// statement's expression, which ends with its full-expression.
+// back past a declaration and one forward out of blocks, an exception on its
+// way out, delete, the library, a thread's end and std::exit; and a
+// temporary in a return statement's expression, which ends with its
+// full-expression.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -39,6 +40,17 @@ again:
     }
 }
 
+void leaves() {
+    {
+        A outer;
+        {
+            A inner;
+            goto out;  // forward, out of both blocks
+        }
+    }
+out:;
+}
+
 void throws() {
     A unwound;
     throw 1;
@@ -68,5 +80,6 @@ int main() {
     A left;
     auto owner = std::make_unique<A>();  // never destroyed: std::exit leaves main's objects
     passes();
+    leaves();
     std::exit(0);
 }
