@@ -88,12 +88,17 @@ VIRTUAL_OFFSETS: dict[tuple[str, str], int] = {}
 VIRTUAL_BASES: dict[str, list[gdb.Type]] = {}
 
 
+def type_key(type_: gdb.Type) -> str:
+    """A class's name, or for one without a name, as gdb writes it."""
+    return type_.name or str(type_)
+
+
 def virtual_bases(type_: gdb.Type) -> list[gdb.Type]:
     """The virtual base classes of the class `type_`, at any depth. Where a
     virtual base lies depends on the complete object, which is why gdb gives
     its field no fixed position."""
     type_ = type_.strip_typedefs().unqualified()
-    key = str(type_)
+    key = type_key(type_)
     if key not in VIRTUAL_BASES:
         found: list[gdb.Type] = []
         for field in type_.fields():
@@ -112,7 +117,7 @@ def note_base(complete_object: gdb.Value, base: Whole) -> None:
     before the object's virtual table pointers are set."""
     start, type_ = int(complete_object.address), complete_object.type.strip_typedefs().unqualified()
     if start <= base[0] < start + type_.sizeof and base[1] in virtual_bases(type_):
-        VIRTUAL_OFFSETS[(str(type_), str(base[1]))] = base[0] - start
+        VIRTUAL_OFFSETS[(type_key(type_), type_key(base[1]))] = base[0] - start
 
 
 def virtual_parts(value: gdb.Value) -> Iterator[tuple[gdb.Value, Steps]]:
@@ -121,7 +126,7 @@ def virtual_parts(value: gdb.Value) -> Iterator[tuple[gdb.Value, Steps]]:
     table, as gdb casts."""
     whole = value.type.strip_typedefs().unqualified()
     for base in virtual_bases(whole):
-        offset = VIRTUAL_OFFSETS.get((str(whole), str(base)))
+        offset = VIRTUAL_OFFSETS.get((type_key(whole), type_key(base)))
         try:
             part = value.cast(base) if offset is None else \
                 gdb.Value(int(value.address) + offset).cast(base.pointer()).dereference()
