@@ -1,7 +1,8 @@
 """The names of the objects in the small programs of tests/trace/programs,
 where naming an A takes more than finding a variable: every storage
 duration, the thread that ran each line, unions, references, the library's
-constructions, the heap, lambdas and recursion; each object's identity and
+constructions, the heap, lambdas and recursion, a virtual base, bodies on
+one line; each object's identity and
 the facts of its name, references kept and left dangling, pointers and
 references left dangling at an address a later object takes, threads whose
 lines overlap, a line on standard error and a constructor that throws. The
@@ -301,7 +302,16 @@ class Names(unittest.TestCase):
             21: ("dtor of 2", "perThread", "thread-exit", None),
             # never destroyed, and owner still holds it when std::exit ends the run
             23: ("ctor of 3", "*main()::owner", "library", at(r"auto owner")),
-            24: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
+            # a temporary in a return statement ends with its full-expression, before the return
+            25: ("ctor of 5", "temporary A at line " + at(r"return used\(A\(\)\);").rsplit(":", 1)[1],
+                 "temporary", at(r"return used\(A\(\)\);")),
+            26: ("dtor of 5", "temporary A at line " + at(r"return used\(A\(\)\);").rsplit(":", 1)[1],
+                 "scope", at(r"return used\(A\(\)\);")),
+            27: ("dtor of 4", "passes()::passed", "return", at(r"return used\(A\(\)\);")),
+            # a goto forward out of blocks, whose line has no code of its own
+            30: ("dtor of 5", "leaves()::inner", "goto", at(r"goto out;")),
+            31: ("dtor of 4", "leaves()::outer", "goto", at(r"goto out;")),
+            32: ("dtor of 3", "first", "exit", at(r"std::exit\(0\);")),
         }
         lines = traced("causes")["lines"]
         for number, (text, name, by, where) in cases.items():
@@ -328,6 +338,51 @@ class Names(unittest.TestCase):
         destroyed = {line["text"][len("dtor of "):]: line["object"] for line in lines[4:6]}
         self.assertEqual(made, {"3": "main()::v[0]", "4": "main()::v[1]"})
         self.assertEqual(set(destroyed.values()), set(made.values()))
+
+    def test_a_body_on_one_line_names_what_its_variables_hold(self):
+        # The line goes on past the statement that made each object, to the
+        # destructions at the line's end.
+        lines = traced("one_line_bodies")["lines"]
+        elements, owned, main = (source("one_line_bodies", rf"^\S.* {function}\(\) {{")
+                                 for function in ("elements", "owned", "main"))
+        vector = [(line["text"], line["object"]) for line in lines[:4]]
+        self.assertEqual(vector[:2], [("ctor of 1", "elements()::v[0]"), ("ctor of 2", "elements()::v[1]")])
+        # which element the library destroys first is its own choice
+        self.assertEqual(sorted(object_ for _, object_ in vector[2:]), ["elements()::v[0]", "elements()::v[1]"])
+        self.assertEqual([(line["text"], line["object"], line["storage"], line["declared"]) for line in lines[4:]],
+                         [("ctor of 1", "*owned()::p", "dynamic", owned),
+                          ("dtor of 1", "*owned()::p", "dynamic", owned),
+                          ("ctor of 1", "*main()::q", "dynamic", main),
+                          ("dtor of 1", "*main()::q", "dynamic", main)])
+        self.assertEqual({line["declared"] for line in lines[:4]}, {elements})
+
+    def test_a_virtual_base_is_a_part_of_the_complete_object(self):
+        both = source("virtual_base", r"^\s*Both both;")
+        end = source("virtual_base", r"^}  // both is destroyed here")
+        parts = {"1": ("main()::both (base A)", "base"), "2": ("main()::both.inShared", "member"),
+                 "3": ("main()::both.inRight", "member"), "4": ("main()::both.inBoth", "member")}
+        expected = [(f"ctor of {n}", *parts[n], "declaration", both) for n in "1234"] + \
+            [("made", None, None, None, None)] + \
+            [(f"dtor of {n}", *parts[n], "scope", end) for n in "4321"]
+        lines = traced("virtual_base")["lines"]
+        self.assertEqual([(line["text"], line["object"], line["part"], line["by"], line["at"]) for line in lines],
+                         expected)
+        for line in lines:
+            if line["event"] != "other":
+                with self.subTest(line=line["text"]):
+                    self.assertEqual((line["storage"], line["whole"], line["scope"], line["declared"]),
+                                     ("automatic", "main()::both", "block", both))
+
+    def test_an_array_is_destroyed_where_control_stands(self):
+        inner = source("arrays", r"inner's elements are destroyed here")
+        plain = source("arrays", r"and plain's here")
+        lines = [line for line in traced("arrays")["lines"] if line["event"] == "destruct"]
+        # at exit, after main returned, no frame of the program's own is active
+        self.assertEqual([(line["object"], line["by"], line["at"]) for line in lines],
+                         [("main()::inner[1]", "scope", inner), ("main()::inner[0]", "scope", inner),
+                          ("main()::plain[1]", "scope", plain), ("main()::plain[0]", "scope", plain),
+                          ("once()::locals[1]", "exit", None), ("once()::locals[0]", "exit", None),
+                          ("globals[1]", "exit", None), ("globals[0]", "exit", None)])
 
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")

@@ -9,6 +9,7 @@ complete()). `by` says what did it; docs/tracer.md's field list gives the words.
 
 from __future__ import annotations
 
+import functools
 import re
 from typing import Optional
 
@@ -86,6 +87,96 @@ def throwing_lines(frame: gdb.Frame) -> list[tuple[gdb.Frame, Optional[dict]]]:
     return lines
 
 
+def code_of(path: str, line: int) -> str:
+    """The source line `line` of `path` without its comment and literals."""
+    return re.sub(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'', "", source_line(path, line).split("//", 1)[0])
+
+
+def closing_brace(path: str, line: int) -> Optional[int]:
+    """The line of the closing brace of the block in which the line `line`
+    of the file `path` stands, skipping comments and literals."""
+    depth = 0
+    for number in range(line, len(SOURCES.get(path, [])) + 1):
+        for char in code_of(path, number):
+            depth += {"{": 1, "}": -1}.get(char, 0)
+            if depth < 0:
+                return number
+    return None
+
+
+def opening_brace(path: str, line: int) -> Optional[int]:
+    """The line of the opening brace of the block that the closing brace on
+    the line `line` of `path`, its last, ends."""
+    depth = 0
+    for number in range(line, 0, -1):
+        for char in reversed(code_of(path, number) if number != line else code_of(path, number).rstrip(" \t;")[:-1]):
+            depth += {"}": 1, "{": -1}.get(char, 0)
+            if depth < 0:
+                return number
+    return None
+
+
+# A goto that is a statement of its own, after a label at most, and any jump statement
+UNCONDITIONAL_GOTO = re.compile(r"^\s*(?:\w+\s*:(?!:)\s*)?goto\b")
+JUMP = re.compile(r"\b(?:goto|break|continue|return|co_return)\b")
+
+
+@functools.lru_cache(maxsize=None)
+def jumped_from(path: str, line: int) -> Optional[int]:
+    """Where the closing brace on the line `line` of `path` ends a block that
+    control can leave only by a goto, as its last statement, with no other
+    jump statement in the block: that goto's line. Compilers give a goto
+    out of blocks no code of its own, only the destructions on the braces.
+    The goto stands after nothing but the closing braces of plain blocks,
+    and after a statement that does not govern it (no `if (x)` before it)."""
+    if code_of(path, line).strip() not in ("}", "};"):
+        return None
+    number, passed = line - 1, []
+    while number > 0 and code_of(path, number).strip() in ("", "}", "};"):
+        if code_of(path, number).strip():
+            passed.append(number)
+        number -= 1
+    if number == 0 or not UNCONDITIONAL_GOTO.search(code_of(path, number)):
+        return None
+    opening = opening_brace(path, line)
+    if opening is None or opening >= number:
+        return None
+    for brace in passed:
+        inner = opening_brace(path, brace)
+        if inner is None or code_of(path, inner).strip() != "{":
+            return None  # the end of an if's or a loop's body, which control may pass by
+    before = next((code_of(path, each).strip() for each in range(number - 1, 0, -1)
+                   if code_of(path, each).strip()), "")
+    if not before.endswith((";", "{", "}", ":")):
+        return None  # a goto that a condition governs
+    jumps = sum(len(JUMP.findall(code_of(path, each))) for each in range(opening, line + 1))
+    return number if jumps == 1 else None
+
+
+def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
+    """Where `frame` runs the declaration line of an array of its block that
+    holds `address`, the line of that block's closing brace, else None."""
+    sal = frame.find_sal()
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return None
+    while block is not None and not block.is_static:
+        for symbol in block:
+            if symbol.line != sal.line or not symbol.is_variable or not symbol.needs_frame \
+                    or symbol.type.strip_typedefs().code != gdb.TYPE_CODE_ARRAY:
+                continue
+            try:
+                start = int(symbol.value(frame).address)
+            except (gdb.error, TypeError):
+                continue
+            if start <= address < start + symbol.type.sizeof:
+                source_line(sal.symtab.fullname(), 1)  # reads the file into SOURCES
+                return closing_brace(sal.symtab.fullname(), sal.line)
+        block = None if block.function is not None else block.superblock
+    return None
+
+
 def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
           unwinding: Optional[list[tuple[gdb.Frame, Optional[dict]]]],
           leaving: list[tuple[int, gdb.Frame, str, dict]]) -> dict:
@@ -99,8 +190,10 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     compilers put the destructions that a return makes on the function's
     closing brace."""
     _, _, callers = complete(frame, this)
+    # g++ destroys a static array at exit in a function of its own making
+    # (__tcf_0) that has the declaration's line: no part of the program's.
     own = next((index for index, caller in enumerate(callers)
-                if is_own(caller.find_sal().symtab)), None)
+                if is_own(caller.find_sal().symtab) and not function_name(caller).startswith("__tcf_")), None)
     between = callers[:own] if own is not None else callers
     names = [function_name(caller) for caller in callers]
     at = None
@@ -136,9 +229,17 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     # frame is another statement's.
     closing = sal.line in {line["line"] for _, _, _, line in leaving} \
         or source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0].strip() in ("}", "};")
+    # g++ gives the loop that destroys an array's elements the array's own
+    # line: control stands at the closing brace of the block that declares it.
+    block_end = None if closing else array_block_end(callers[own], int(this))
+    if block_end is not None:
+        closing, at = True, source_of(sal.symtab, block_end)
     for left_thread, left_frame, word, line in reversed(leaving):
         if closing and left_thread == thread and left_frame.is_valid() and left_frame == callers[own]:
             return {"at": line, "by": word}
     if not between and DESTRUCTOR_CALL.search(source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0]):
         return {"at": at, "by": "destructor-call"}
+    jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
+    if jump is not None:
+        return {"at": source_of(sal.symtab, jump), "by": "goto"}
     return {"at": at, "by": None}  # the end of a scope, or a delete: the storage tells

@@ -105,9 +105,14 @@ def by_of(event: dict, pair: list[dict], named: dict) -> str:
     """What brought the event about, where tracing/causes.py left it to the
     object's name to tell: a construction by its declaration, as a temporary
     or by `new`; a destruction at the end of a scope or by `delete`."""
+    storage = named["storage"]
+    if event.get("by") in ("return", "goto") and storage == "temporary":
+        # A temporary that no reference keeps ends with its full-expression,
+        # one in a return statement's expression too, before the return
+        # leaves the blocks.
+        return "scope"
     if event.get("by"):
         return event["by"]
-    storage = named["storage"]
     if event["event"] == "construct":
         if pair[0].get("found"):
             return "declaration"

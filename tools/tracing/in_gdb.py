@@ -26,6 +26,7 @@ import gdb
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import naming  # noqa: E402, found through the sys.path entry above
+import parts  # noqa: E402, found through the sys.path entry above
 from build_hint import DEBUG_BUILD  # noqa: E402, found through the sys.path entry above
 from causes import cause, leaving_lines, throwing_lines  # noqa: E402, found through the sys.path entry above
 
@@ -396,7 +397,13 @@ class Recorder:
                 # variable's or a temporary's too, named before any pointer.
                 if event["referred"] or made is None or not made.get("found"):
                     self.freed.add(address)
-                if made is None or made.get("settled") is not None or made.get("settling"):
+                # An object of the heap that its making line destroys (a body on
+                # one line, `{ std::vector<A> v(2); }`) is named now: the line
+                # has not ended, but the statement that made it has, since it
+                # is being destroyed, and its variable still holds it.
+                unfinished = made is not None and made.get("settling") \
+                    and made["made"]["storage"] != "dynamic"
+                if made is None or made.get("settled") is not None or unfinished:
                     return  # named already, or a temporary of a statement not yet finished
                 # A destructor of the object that holds it shows more of it than
                 # its construction did where that was an aggregate's (new Node{}).
@@ -532,7 +539,7 @@ class Recorder:
         Return.waiting.clear()
         kept: tuple[dict | set, ...] = (self.constructions, self.settling, self.running, self.thrown,
                                         self.thrown_from, self.freed, self.stale, self.destructions,
-                                        self.handlers)
+                                        self.handlers, parts.VIRTUAL_OFFSETS, parts.VIRTUAL_BASES)
         for each in kept:
             each.clear()
         self.leaving = []

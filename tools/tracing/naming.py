@@ -16,7 +16,7 @@ import gdb
 
 import grammar
 from grammar import Steps, called, described, is_invented, made, split_scope
-from parts import COMPOUND, Whole, fields_of, part_at, pointers_in, reach
+from parts import COMPOUND, Whole, fields_of, note_base, part_at, pointers_in, reach
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
 
@@ -496,6 +496,11 @@ def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.
         caller = caller.older()
     whole, steps, beyond = (address, type_), [], 0
     for index, caller in enumerate(callers):
+        try:
+            # A virtual base's constructor runs in the complete object's.
+            note_base(caller.read_var("this").dereference(), whole)
+        except (ValueError, gdb.error):
+            pass
         found = enclosing(caller, address, type_)
         if found is None:
             break

@@ -54,10 +54,16 @@ def fields_of(value: gdb.Value, in_library: bool) -> Iterator[tuple[gdb.Value, S
     its steps and whether it lies inside a library type."""
     whole = value.type.strip_typedefs()
     in_library = is_library_type(whole) or (in_library and not whole.name)
+    # gdb finds a base of a class with virtual bases through the virtual
+    # table pointers, which its constructor has not set yet: such a base is
+    # found from its place instead.
+    placed = value.address is not None and bool(virtual_bases(whole))
     for field in whole.fields():
         if getattr(field, "bitpos", None) is None:
-            continue  # a static member, which lies elsewhere
-        yield value[field], part_steps(field, whole, in_library), in_library
+            continue  # a static member, which lies elsewhere, or a virtual base
+        part = value[field] if not (placed and field.is_base_class) else \
+            gdb.Value(int(value.address) + field.bitpos // 8).cast(field.type.pointer()).dereference()
+        yield part, part_steps(field, whole, in_library), in_library
 
 
 def is_byte(type_: gdb.Type) -> bool:
@@ -73,11 +79,68 @@ def join(steps: Steps, more: Steps) -> Steps:
     return steps + more
 
 
+# (complete object's type, virtual base's type): where the virtual base lies
+# in it, learnt from the constructors' and destructors' `this` (note_base)
+VIRTUAL_OFFSETS: dict[tuple[str, str], int] = {}
+
+
+# a class's name: its virtual base classes
+VIRTUAL_BASES: dict[str, list[gdb.Type]] = {}
+
+
+def type_key(type_: gdb.Type) -> str:
+    """A class's name, or for one without a name, as gdb writes it."""
+    return type_.name or str(type_)
+
+
+def virtual_bases(type_: gdb.Type) -> list[gdb.Type]:
+    """The virtual base classes of the class `type_`, at any depth. Where a
+    virtual base lies depends on the complete object, which is why gdb gives
+    its field no fixed position."""
+    type_ = type_.strip_typedefs().unqualified()
+    key = type_key(type_)
+    if key not in VIRTUAL_BASES:
+        found: list[gdb.Type] = []
+        for field in type_.fields():
+            if not field.is_base_class:
+                continue
+            base = field.type.strip_typedefs().unqualified()
+            more = ([base] if getattr(field, "bitpos", None) is None else []) + virtual_bases(base)
+            found += [each for each in more if each not in found]
+        VIRTUAL_BASES[key] = found
+    return VIRTUAL_BASES[key]
+
+
+def note_base(complete_object: gdb.Value, base: Whole) -> None:
+    """Learns where the virtual base `base` lies in `complete_object`, whose
+    constructor or destructor runs the base's: only there is its place known
+    before the object's virtual table pointers are set."""
+    start, type_ = int(complete_object.address), complete_object.type.strip_typedefs().unqualified()
+    if start <= base[0] < start + type_.sizeof and base[1] in virtual_bases(type_):
+        VIRTUAL_OFFSETS[(type_key(type_), type_key(base[1]))] = base[0] - start
+
+
+def virtual_parts(value: gdb.Value) -> Iterator[tuple[gdb.Value, Steps]]:
+    """The virtual base subobjects of the complete object `value`, each with
+    its step: placed as its constructor showed, else through the virtual
+    table, as gdb casts."""
+    whole = value.type.strip_typedefs().unqualified()
+    for base in virtual_bases(whole):
+        offset = VIRTUAL_OFFSETS.get((type_key(whole), type_key(base)))
+        try:
+            part = value.cast(base) if offset is None else \
+                gdb.Value(int(value.address) + offset).cast(base.pointer()).dereference()
+        except gdb.error:
+            continue  # a virtual table pointer not yet set
+        yield part, [] if is_library_type(base) else [("base", base.name)]
+
+
 def part_at(value: gdb.Value, address: int, type_: gdb.Type,
-            in_library: bool = False) -> Optional[Steps]:
+            in_library: bool = False, as_base: bool = False) -> Optional[Steps]:
     """The steps from `value` to the object of type `type_` at `address`, or
     None where it does not lie in `value`. In a union, its first member of
-    that type."""
+    that type. `as_base` where `value` is a base class subobject, whose
+    virtual bases its complete object places."""
     start, whole = int(value.address), value.type.strip_typedefs()
     if not start <= address < start + whole.sizeof:
         return None
@@ -92,10 +155,15 @@ def part_at(value: gdb.Value, address: int, type_: gdb.Type,
         steps = part_at(value[index], address, type_, in_library)
         return None if steps is None else [("index", index)] + steps
     if whole.code in COMPOUND:
-        for member, steps, inside in fields_of(value, in_library):
-            found = part_at(member, address, type_, inside)
+        placed = [field.is_base_class for field in whole.fields() if getattr(field, "bitpos", None) is not None]
+        for (member, steps, inside), is_base in zip(fields_of(value, in_library), placed):
+            found = part_at(member, address, type_, inside, is_base)
             if found is not None:
                 return join(steps, found)
+        for part, steps in ([] if as_base else virtual_parts(value)):
+            found = part_at(part, address, type_, in_library, True)
+            if found is not None:
+                return steps + found
     return None
 
 

@@ -1,7 +1,9 @@
 // What brings each construction and destruction about: a declaration, new,
 // the library, a temporary, a throw; the end of a scope, a return, a goto
-// back past a declaration, an exception on its way out, delete, the
-// library, a thread's end and std::exit.
+// back past a declaration and one forward out of blocks, an exception on its
+// way out, delete, the library, a thread's end and std::exit; and a
+// temporary in a return statement's expression, which ends with its
+// full-expression.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,6 +24,13 @@ int returns(int early) {
     return 0;
 }
 
+int used(const A&) { return 0; }
+
+int passes() {
+    A passed;
+    return used(A());  // the temporary ends with its full-expression, passed by the return
+}
+
 void loops() {
     int i = 0;
 again:
@@ -29,6 +38,17 @@ again:
     if (++i < 2) {
         goto again;
     }
+}
+
+void leaves() {
+    {
+        A outer;
+        {
+            A inner;
+            goto out;  // forward, out of both blocks
+        }
+    }
+out:;
 }
 
 void throws() {
@@ -59,5 +79,7 @@ int main() {
     std::thread([] { static_cast<void>(&perThread); }).join();
     A left;
     auto owner = std::make_unique<A>();  // never destroyed: std::exit leaves main's objects
+    passes();
+    leaves();
     std::exit(0);
 }
