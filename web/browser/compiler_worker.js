@@ -89,7 +89,7 @@ async function compile({ files, standard }) {
     }
     const seconds = { compile: (compiled - started) / 1000, link: (performance.now() - compiled) / 1000 };
     return { report: reports.join(''), wasm: traced?.wasm ?? null, original: wasm, addresses: traced?.addresses,
-             hooked: traced?.hooked, exact: traced?.exact ?? false, seconds, precompiled };
+             moved: traced?.moved, sites: traced?.sites ?? false, hooked: traced?.hooked, exact: traced?.exact ?? false, seconds, precompiled };
 }
 
 onmessage = async ({ data }) => {

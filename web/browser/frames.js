@@ -57,16 +57,23 @@ export function functionTable(bytes) {
 
 const sites = (_, callSites) => callSites;
 
-export function captureFrames(table) {
+// Each wasm frame with its function's index and name and the offset in the
+// module where it stands: the instruction it runs, for a caller its call.
+// `limit` frames of the engine's at most, wasm and JavaScript together.
+export function captureFrames(table, limit = 400) {
     const saved = Error.prepareStackTrace;
+    const savedLimit = Error.stackTraceLimit;
     Error.prepareStackTrace = sites;
+    Error.stackTraceLimit = limit;
     const callSites = new Error().stack;
     Error.prepareStackTrace = saved;
+    Error.stackTraceLimit = savedLimit;
     const frames = [];
     for (const site of callSites) {
         if (site.getFileName()?.startsWith('wasm://')) {
-            const index = table.indexAt(site.getColumnNumber() - 1);
-            frames.push({ index, name: table.names.get(index) ?? '' });
+            const offset = site.getColumnNumber() - 1;
+            const index = table.indexAt(offset);
+            frames.push({ index, name: table.names.get(index) ?? '', offset });
         }
     }
     return frames;

@@ -9,7 +9,8 @@
 // changes, and the DWARF and names are those of the module as linked.
 import { functionNames } from './frames.js';
 import { walk } from './instructions.js';
-import { Reader, parseModule } from './wasm_module.js';
+import { lineAt, readLines } from './dwarf.js';
+import { Reader, customSections, parseModule } from './wasm_module.js';
 
 // The prologue that clang writes, the stack pointer being global 0 in a
 // module that wasm-ld links: global.get 0; i32.const SIZE; i32.sub; then
@@ -84,20 +85,65 @@ function codeStart(bytes, body) {
     return reader.at;
 }
 
-// Each body's exits: its returns and its last `end`, or null where the walk
-// met an instruction it does not know.
+// Each body's exits, its returns and its last `end`, and its calls, direct
+// and indirect; or null where the walk met an instruction it does not know.
 function exitsOf(bytes, body, start) {
     const exits = [];
+    const calls = [];
     const end = walk(bytes, start, body.end, (op, offset, depth) => {
         if (op === 0x0f || (op === 0x0b && depth === 1)) {
             exits.push(offset);
+        } else if (op === 0x10 || op === 0x11) {
+            calls.push(offset);
         }
     });
-    return end === body.end ? exits : null;
+    return end === body.end ? { exits, calls } : null;
 }
 
+// Whether the code at each address of the code section was compiled from
+// the program's own source, a file outside /usr/, where the library's
+// headers lie (the line table's file of the row in force there).
+function ownCode(bytes) {
+    const lines = customSections(bytes)['.debug_line'];
+    if (!lines) {
+        return () => false;
+    }
+    const table = readLines(lines);
+    const own = table.files.map((file) => !file.startsWith('/usr/'));
+    return (address) => {
+        const row = lineAt(table, address);
+        return row >= 0 && own[table.fileOf[row]];
+    };
+}
+
+// The module's global section with one more global, a mutable i32 that
+// starts at -1, and that global's index; or null where the module has no
+// global section of its own (wasm-ld always writes one, for the stack
+// pointer).
+function withSiteGlobal(bytes, module) {
+    const section = module.sections.find((each) => each.id === 6);
+    if (!section) {
+        return null;
+    }
+    const reader = new Reader(bytes, section.payload);
+    const count = reader.u32();
+    const imported = module.imports.filter((entry) => entry.kind === 3).length;
+    const payload = joined([leb(count + 1), bytes.subarray(reader.at, section.end), [0x7f, 0x01, 0x41, ...sleb(-1), 0x0b]]);
+    return { section, bytes: joined([[6], leb(payload.length), payload]), index: imported + count };
+}
+
+// Where every function reports its entry and its exits, each call in the
+// program's own code first sets a global, the site: the DWARF address of
+// the call. Each entry reports the site, which is then where the innermost
+// frame of the program's own stands, and each exit sets the site back to
+// what it was at the entry, which `leave` answers; so that the line a
+// frame of the program's own stands at is known without the engine's stack.
+//
 // Returns the instrumented module, each function's DWARF address by its
-// index, the indices of the functions that report their frames, and whether
+// index, where the module's code moved to (`moved`: pairs of an offset in
+// the instrumented module where a stretch of the linked one's code resumes,
+// and that stretch's offset in the linked module, in order), the indices of
+// the functions that report their frames, and whether
 // every function reports its entry and its exits too (`exact`: the tracer
 // then knows the whole stack at every moment); or null where the module
 // lacks the hooks.
@@ -112,8 +158,12 @@ export function instrument(bytes) {
     const starts = module.bodies.map((body) => codeStart(bytes, body));
     const exits = module.bodies.map((body, index) => exitsOf(bytes, body, starts[index]));
     const exact = enterHook >= 0 && leaveHook >= 0 && exits.every((found) => found !== null);
+    const site = exact ? withSiteGlobal(bytes, module) : null;
+    const own = site ? ownCode(bytes) : () => false;
+    const code = module.code;
     const addresses = {};
     const hooked = [];
+    const stretches = [];
     const bodies = module.bodies.map((body, index) => {
         const functionIndex = module.importedFunctions.length + index;
         addresses[functionIndex] = body.address;
@@ -122,9 +172,11 @@ export function instrument(bytes) {
         // The functions with a frame, and those that tell where the run is,
         // report their entries and exits: the others, a library's that
         // keep no frame, cost a call each and hold nothing to name.
-        const tracked = exact && (found || MARKERS.has(names.get(functionIndex)));
+        const sites = site ? exits[index].calls.filter((offset) => own(offset - code.payload)) : [];
+        const tracked = exact && (found || sites.length || MARKERS.has(names.get(functionIndex)));
         if (tracked) {
-            insertions.push([starts[index], [0x41, ...sleb(functionIndex), 0x10, ...leb(enterHook)]]);
+            insertions.push([starts[index], [0x41, ...sleb(functionIndex), ...(site ? [0x23, ...leb(site.index)] : [0x41, 0x7f]),
+                0x10, ...leb(enterHook)]]);
         }
         if (found) {
             hooked.push(functionIndex);
@@ -134,10 +186,15 @@ export function instrument(bytes) {
                 0x10, ...leb(frameHook)]]);
         }
         if (tracked) {
-            for (const offset of exits[index]) {
-                insertions.push([offset, [0x41, ...sleb(functionIndex), 0x10, ...leb(leaveHook)]]);
+            for (const offset of exits[index].exits) {
+                insertions.push([offset, [0x41, ...sleb(functionIndex), 0x10, ...leb(leaveHook),
+                    ...(site ? [0x24, ...leb(site.index)] : [0x1a])]]);
             }
         }
+        for (const offset of sites) {
+            insertions.push([offset, [0x41, ...sleb(offset - code.payload), 0x24, ...leb(site.index)]]);
+        }
+        insertions.sort((a, b) => a[0] - b[0]);
         const chunks = [];
         let from = body.start;
         for (const [offset, code] of insertions) {
@@ -146,10 +203,31 @@ export function instrument(bytes) {
         }
         chunks.push(bytes.subarray(from, body.end));
         const size = chunks.reduce((n, chunk) => n + chunk.length, 0);
+        // Each stretch of the linked code, by its offset in this body past
+        // the size, for `moved` once the bodies' places are known.
+        let within = leb(size).length;
+        const kept = [];
+        for (const chunk of chunks) {
+            if (chunk instanceof Uint8Array) {
+                kept.push([within, chunk.byteOffset - bytes.byteOffset]);
+            }
+            within += chunk.length;
+        }
+        stretches.push(kept);
         return joined([leb(size), ...chunks]);
     });
     const payload = joined([leb(bodies.length), ...bodies]);
-    const code = module.code;
-    const out = joined([bytes.subarray(0, code.start), [10], leb(payload.length), payload, bytes.subarray(code.end)]);
-    return { wasm: out, addresses, hooked, exact };
+    const before = site ? joined([bytes.subarray(0, site.section.start), site.bytes, bytes.subarray(site.section.end, code.start)])
+        : bytes.subarray(0, code.start);
+    const head = joined([before, [10], leb(payload.length)]);
+    const out = joined([head, payload, bytes.subarray(code.end)]);
+    const moved = [];
+    let at = head.length + leb(bodies.length).length;
+    bodies.forEach((body, index) => {
+        for (const [within, original] of stretches[index]) {
+            moved.push(at + within, original);
+        }
+        at += body.length;
+    });
+    return { wasm: out, addresses, moved: Int32Array.from(moved), hooked, exact, sites: Boolean(site) };
 }
