@@ -102,7 +102,9 @@ function exitsOf(bytes, body, start) {
 
 // Whether the code at each address of the code section was compiled from
 // the program's own source, a file outside /usr/, where the library's
-// headers lie (the line table's file of the row in force there).
+// headers lie (the line table's file of the row in force there); code on
+// line 0, which the compiler made up (a static array's destruction at
+// exit), is no line of the program's.
 function ownCode(bytes) {
     const lines = customSections(bytes)['.debug_line'];
     if (!lines) {
@@ -112,7 +114,7 @@ function ownCode(bytes) {
     const own = table.files.map((file) => !file.startsWith('/usr/'));
     return (address) => {
         const row = lineAt(table, address);
-        return row >= 0 && own[table.fileOf[row]];
+        return row >= 0 && own[table.fileOf[row]] && table.lineOf[row] !== 0;
     };
 }
 

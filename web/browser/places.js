@@ -3,8 +3,9 @@
 // document"), as tools/trace finds it (tools/tracing/causes.py). From A's
 // constructor or destructor outward, past the constructors and destructors
 // of the objects that enclose the A, the first frame that runs the program's
-// own source (a file outside /usr/, where the library's headers lie) gives
-// the line of the instruction it stands at: for a caller, its call, as gdb
+// own source (a file outside /usr/, where the library's headers lie, and a
+// line other than 0, which marks code the compiler made up) gives the line
+// of the instruction it stands at: for a caller, its call, as gdb
 // takes a caller's line from the byte before its return address.
 //
 // The engine gives each frame's offset in the instrumented module; the
@@ -76,7 +77,7 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
         let place = places.get(address);
         if (place === undefined) {
             const row = address < 0 ? -1 : lineAt(table, address);
-            place = row >= 0 && own[table.fileOf[row]] ? `${shown[table.fileOf[row]]}:${table.lineOf[row]}` : null;
+            place = row >= 0 && own[table.fileOf[row]] && table.lineOf[row] !== 0 ? `${shown[table.fileOf[row]]}:${table.lineOf[row]}` : null;
             places.set(address, place);
         }
         return place;

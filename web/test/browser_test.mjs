@@ -51,22 +51,23 @@ function nativeTrace(program) {
 // stream and the object's id always; the object's name, its storage, its
 // declaration (by file name and line), the part it is, its whole and the
 // scope of its declaration wherever the page's tracer names it, since it
-// never guesses; and what brought it about (`by`), which the table's
-// programs, with no `return` or `goto` among them, let the page tell. `at`,
-// `kept_by` and `dangling` the page does not look for. Each trace the page
-// makes is checked against the trace's schema.
+// never guesses; what brought it about (`by`) and where the program's own
+// code stood (`at`, by file name and line, as `declared`). `kept_by` and
+// `dangling` the page does not look for. Each trace the page makes is
+// checked against the trace's schema.
 function disagreements(id, page, native) {
     const found = [];
     const declared = (at) => at && at.replace(/^.*\//, '');
+    const byFile = new Set(['declared', 'at']);
     if (page.lines.length !== native.lines.length) {
         found.push(`${id}: ${page.lines.length} lines in the page, ${native.lines.length} natively`);
     }
     page.lines.forEach((line, index) => {
         const other = native.lines[index] ?? {};
-        const fields = ['text', 'event', 'stream', 'id', 'by',
+        const fields = ['text', 'event', 'stream', 'id', 'by', 'at',
             ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope'])];
         for (const field of fields) {
-            const [mine, theirs] = field === 'declared' ? [declared(line[field]), declared(other[field])]
+            const [mine, theirs] = byFile.has(field) ? [declared(line[field]), declared(other[field])]
                 : [line[field], other[field]];
             if (mine !== theirs) {
                 found.push(`${id}: line ${index + 1}: ${field} is ${JSON.stringify(mine)} in the page, ${JSON.stringify(theirs)} natively`);
