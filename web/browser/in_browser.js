@@ -63,20 +63,26 @@ function execute({ wasm, original, addresses, moved, sites, hooked, exact }) {
             resolve({ writes, stderr, ending });
         };
         const timer = setTimeout(() => end({ limit: 'run time' }), LIMITS.seconds * 1000);
+        // Each write as the program made it, in batches (run_worker.js).
+        const take = ({ fd, bytes, ...facts }) => {
+            if (fd !== 1) {
+                stderr += decoder.decode(bytes);
+                return true;
+            }
+            written += bytes.byteLength;
+            if (written > LIMITS.output) {
+                end({ limit: 'output' });
+                return false;
+            }
+            writes.push({ text: decoder.decode(bytes), ...facts });
+            return true;
+        };
         worker.onmessage = ({ data }) => {
             if (ended) {
                 return;
             }
-            const { type, fd, bytes, ...facts } = data;
-            if (type === 'write' && fd !== 1) {
-                stderr += decoder.decode(bytes);
-            } else if (type === 'write') {
-                written += bytes.byteLength;
-                if (written > LIMITS.output) {
-                    end({ limit: 'output' });
-                    return;
-                }
-                writes.push({ text: decoder.decode(bytes), ...facts });
+            if (data.type === 'writes') {
+                data.writes.every(take);
             } else if (data.type === 'exit') {
                 end({ exit: data.status });
             } else if (data.type === 'trap') {

@@ -85,19 +85,27 @@ function codeStart(bytes, body) {
     return reader.at;
 }
 
-// Each body's exits, its returns and its last `end`, and its calls, direct
-// and indirect; or null where the walk met an instruction it does not know.
+// Each body's exits, its returns and its last `end`, its calls, direct and
+// indirect, and where each loop's body begins; or null where the walk met an instruction it does not know.
 function exitsOf(bytes, body, start) {
     const exits = [];
     const calls = [];
+    const loops = [];
+    let looping = false;
     const end = walk(bytes, start, body.end, (op, offset, depth) => {
+        if (looping) {
+            loops.push(offset);
+            looping = op === 0x03;
+        } else {
+            looping = op === 0x03;
+        }
         if (op === 0x0f || (op === 0x0b && depth === 1)) {
             exits.push(offset);
         } else if (op === 0x10 || op === 0x11) {
             calls.push(offset);
         }
     });
-    return end === body.end ? { exits, calls } : null;
+    return end === body.end ? { exits, calls, loops } : null;
 }
 
 // Whether the code at each address of the code section was compiled from
@@ -118,10 +126,11 @@ function ownCode(bytes) {
     };
 }
 
-// The module's global section with one more global, a mutable i32 that
-// starts at -1, and that global's index; or null where the module has no
-// global section of its own (wasm-ld always writes one, for the stack
-// pointer).
+// The module's global section with two more globals, mutable i32s, the
+// site, which starts at -1, and a count of turns of the program's own
+// loops, and the site's index (the count's is the next); or null where the
+// module has no global section of its own (wasm-ld always writes one, for
+// the stack pointer).
 function withSiteGlobal(bytes, module) {
     const section = module.sections.find((each) => each.id === 6);
     if (!section) {
@@ -130,7 +139,8 @@ function withSiteGlobal(bytes, module) {
     const reader = new Reader(bytes, section.payload);
     const count = reader.u32();
     const imported = module.imports.filter((entry) => entry.kind === 3).length;
-    const payload = joined([leb(count + 1), bytes.subarray(reader.at, section.end), [0x7f, 0x01, 0x41, ...sleb(-1), 0x0b]]);
+    const payload = joined([leb(count + 2), bytes.subarray(reader.at, section.end),
+        [0x7f, 0x01, 0x41, ...sleb(-1), 0x0b, 0x7f, 0x01, 0x41, 0x00, 0x0b]]);
     return { section, bytes: joined([[6], leb(payload.length), payload]), index: imported + count };
 }
 
@@ -152,7 +162,7 @@ function withSiteGlobal(bytes, module) {
 export function instrument(bytes) {
     const module = parseModule(bytes);
     const hook = (name) => module.importedFunctions.findIndex((entry) => entry.module === 'lifetimes' && entry.name === name);
-    const [frameHook, enterHook, leaveHook] = ['frame', 'enter', 'leave'].map(hook);
+    const [frameHook, enterHook, leaveHook, tickHook] = ['frame', 'enter', 'leave', 'tick'].map(hook);
     if (frameHook < 0 || !module.code) {
         return null;
     }
@@ -195,6 +205,14 @@ export function instrument(bytes) {
         }
         for (const offset of sites) {
             insertions.push([offset, [0x41, ...sleb(offset - code.payload), 0x24, ...leb(site.index)]]);
+        }
+        // Every 65,536 turns of a loop of the program's own, it calls `tick`,
+        // so that the tracer hears from a program that goes on and writes
+        // nothing (`for (;;) {}`) and can post what it holds.
+        const turns = site ? site.index + 1 : -1;
+        for (const offset of site && tickHook >= 0 ? exits[index].loops.filter((at) => own(at - code.payload)) : []) {
+            insertions.push([offset, [0x23, ...leb(turns), 0x41, 0x01, 0x6a, 0x24, ...leb(turns),
+                0x23, ...leb(turns), 0x41, ...sleb(0xffff), 0x71, 0x45, 0x04, 0x40, 0x10, ...leb(tickHook), 0x0b]]);
         }
         insertions.sort((a, b) => a[0] - b[0]);
         const chunks = [];

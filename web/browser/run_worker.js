@@ -147,9 +147,35 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
     return () => (stack.exact && !stack.broken ? exactly() : fromEngine());
 }
 
-// Each write is posted as the program makes it, so that what a program
-// wrote before it went on forever is there when the page ends it.
-const post = (write) => postMessage({ type: 'write', ...write });
+// The writes are posted in batches, since a message each costs more than
+// the tracing of its line: a batch goes once it holds 256 writes or is
+// 20 ms old, at the next write or at the next tick of a loop of the
+// program's own (instrument.js), and when the run ends; so what a program
+// wrote before it went on forever is there when the page ends it, but for
+// the last 20 ms or so.
+const pending = [];
+let since = 0;
+const BATCH = { writes: 256, milliseconds: 20 };
+function flush() {
+    if (pending.length) {
+        postMessage({ type: 'writes', writes: pending.splice(0) });
+    }
+}
+function tick() {
+    if (pending.length && performance.now() - since >= BATCH.milliseconds) {
+        flush();
+    }
+}
+function post(write) {
+    pending.push(write);
+    if (pending.length === 1) {
+        since = performance.now();
+    } else if (pending.length >= BATCH.writes) {
+        flush();
+    } else {
+        tick();
+    }
+}
 
 onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, name } }) => {
     let model = null;
@@ -189,11 +215,15 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, n
                 frame: (...report) => stack.frame(...report),
                 enter: (index, site) => stack.enter(index, site),
                 leave: (index) => stack.leave(index),
+                tick,
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;
-        postMessage({ type: 'exit', status: shim.start(instance) });
+        const status = shim.start(instance);
+        flush();
+        postMessage({ type: 'exit', status });
     } catch (error) {
+        flush();
         postMessage({ type: 'trap', message: String(error?.message ?? error) });
     }
 };
