@@ -19,6 +19,8 @@ export class FrameStack {
         this.bases = new Float64Array(256);
         this.firsts = new Float64Array(256);
         this.sites = new Int32Array(256);
+        this.leavings = new Int32Array(256);
+        this.gotos = 0;
         this.broken = false;
     }
     grow() {
@@ -31,6 +33,7 @@ export class FrameStack {
         this.bases = grown(this.bases);
         this.firsts = grown(this.firsts);
         this.sites = grown(this.sites);
+        this.leavings = grown(this.leavings);
     }
     push(index, base, first, site = -1) {
         if (this.depth === this.indices.length) {
@@ -40,6 +43,7 @@ export class FrameStack {
         this.bases[this.depth] = base;
         this.firsts[this.depth] = first;
         this.sites[this.depth] = site;
+        this.leavings[this.depth] = -1;
         this.depth += 1;
     }
     // A frame whose prologue has not reported has no base: NaN here, null
@@ -57,7 +61,28 @@ export class FrameStack {
         this.broken = true;
         return -1;
     }
-    frame(index, base, size, first) {
+    // The return or goto statement (its code, instrument.js) that the
+    // innermost frame, of function `index`, reached last, which its
+    // destructions may be made by; a goto's is over once an object is
+    // constructed (`constructed`), since a goto back past a declaration
+    // makes it again.
+    leaving(index, code, isGoto) {
+        const top = this.depth - 1;
+        if (top >= 0 && this.indices[top] === index) {
+            this.leavings[top] = code;
+            this.gotos += isGoto ? 1 : 0;
+        }
+    }
+    constructed(isGoto) {
+        for (let at = 0; this.gotos && at < this.depth; at += 1) {
+            if (this.leavings[at] >= 0 && isGoto(this.leavings[at])) {
+                this.leavings[at] = -1;
+                this.gotos -= 1;
+            }
+        }
+        this.gotos = 0;
+    }
+        frame(index, base, size, first) {
         if (this.exact) {
             const top = this.depth - 1;
             if (top >= 0 && this.indices[top] === index) {

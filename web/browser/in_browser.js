@@ -49,7 +49,7 @@ function compile(files, standard) {
 
 // Runs the module in a fresh Worker; past either limit the Worker is ended,
 // and what the program wrote until then is kept.
-function execute({ wasm, original, addresses, moved, sites, hooked, exact }) {
+function execute({ wasm, original, addresses, moved, sites, leaving, hooked, exact }) {
     return new Promise((resolve) => {
         const worker = new Worker(new URL('./run_worker.js', import.meta.url), { type: 'module' });
         const writes = [];
@@ -91,7 +91,7 @@ function execute({ wasm, original, addresses, moved, sites, hooked, exact }) {
             }
         };
         worker.onerror = (event) => end({ trap: event.message });
-        worker.postMessage({ wasm, original, addresses, moved, sites, hooked, exact, name: MODULE }, [wasm.buffer, original.buffer]);
+        worker.postMessage({ wasm, original, addresses, moved, sites, leaving, hooked, exact, name: MODULE }, [wasm.buffer, original.buffer]);
     });
 }
 

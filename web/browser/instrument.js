@@ -113,17 +113,45 @@ function exitsOf(bytes, body, start) {
 // headers lie (the line table's file of the row in force there); code on
 // line 0, which the compiler made up (a static array's destruction at
 // exit), is no line of the program's.
-function ownCode(bytes) {
-    const lines = customSections(bytes)['.debug_line'];
-    if (!lines) {
+function ownCode(table) {
+    if (!table) {
         return () => false;
     }
-    const table = readLines(lines);
     const own = table.files.map((file) => !file.startsWith('/usr/'));
     return (address) => {
         const row = lineAt(table, address);
         return row >= 0 && own[table.fileOf[row]] && table.lineOf[row] !== 0;
     };
+}
+
+// Where control reaches each return or goto statement of `leaving`
+// ([{file, line, word}], leaving.js), as a breakpoint on its line would
+// stop it: in each function with code on that line, the lowest address of
+// it. Returns [address, code], `code` the statement's index in `leaving`.
+function leavingAddresses(table, bodies, leaving) {
+    if (!table || !leaving.length) {
+        return [];
+    }
+    const wanted = new Map(leaving.map((each, code) => [`${each.file}:${each.line}`, code]));
+    const shown = table.files.map((file) => file.split('/').pop());
+    const lowest = new Map();
+    let body = 0;
+    for (let row = 0; row < table.addresses.length; row += 1) {
+        const file = table.fileOf[row];
+        const code = file < 0 ? undefined : wanted.get(`${shown[file]}:${table.lineOf[row]}`);
+        if (code === undefined) {
+            continue;
+        }
+        const address = table.addresses[row];
+        while (body + 1 < bodies.length && bodies[body + 1].address <= address) {
+            body += 1;
+        }
+        const key = `${body} ${code}`;
+        if (!lowest.has(key) || lowest.get(key)[0] > address) {
+            lowest.set(key, [address, code]);
+        }
+    }
+    return [...lowest.values()];
 }
 
 // The module's global section with two more globals, mutable i32s, the
@@ -159,10 +187,10 @@ function withSiteGlobal(bytes, module) {
 // every function reports its entry and its exits too (`exact`: the tracer
 // then knows the whole stack at every moment); or null where the module
 // lacks the hooks.
-export function instrument(bytes) {
+export function instrument(bytes, leaving = []) {
     const module = parseModule(bytes);
     const hook = (name) => module.importedFunctions.findIndex((entry) => entry.module === 'lifetimes' && entry.name === name);
-    const [frameHook, enterHook, leaveHook, tickHook] = ['frame', 'enter', 'leave', 'tick'].map(hook);
+    const [frameHook, enterHook, leaveHook, tickHook, leavingHook] = ['frame', 'enter', 'leave', 'tick', 'leaving'].map(hook);
     if (frameHook < 0 || !module.code) {
         return null;
     }
@@ -171,8 +199,16 @@ export function instrument(bytes) {
     const exits = module.bodies.map((body, index) => exitsOf(bytes, body, starts[index]));
     const exact = enterHook >= 0 && leaveHook >= 0 && exits.every((found) => found !== null);
     const site = exact ? withSiteGlobal(bytes, module) : null;
-    const own = site ? ownCode(bytes) : () => false;
+    const lines = customSections(bytes)['.debug_line'];
+    const table = site && lines ? readLines(lines) : null;
+    const own = ownCode(table);
     const code = module.code;
+    const leaves = new Map();
+    if (leavingHook >= 0) {
+        for (const [address, statement] of leavingAddresses(table, module.bodies, leaving)) {
+            leaves.set(address + code.payload, statement);
+        }
+    }
     const addresses = {};
     const hooked = [];
     const stretches = [];
@@ -196,6 +232,13 @@ export function instrument(bytes) {
             const first = type.params[0] === 0x7f ? [0x20, 0x00] : [0x41, 0x00];
             insertions.push([found.end, [0x41, ...sleb(functionIndex), 0x23, 0x00, 0x41, ...sleb(found.size), ...first,
                 0x10, ...leb(frameHook)]]);
+        }
+        // A return or goto statement reached reports itself, with the
+        // function it leaves (before the exit that a `return` may be).
+        for (const [offset, statement] of leaves) {
+            if (offset >= starts[index] && offset < body.end && tracked) {
+                insertions.push([offset, [0x41, ...sleb(functionIndex), 0x41, ...sleb(statement), 0x10, ...leb(leavingHook)]]);
+            }
         }
         if (tracked) {
             for (const offset of exits[index].exits) {

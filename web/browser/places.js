@@ -70,6 +70,22 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
     const own = table.files.map((file) => !file.startsWith('/usr/'));
     const shown = table.files.map((file) => file.split('/').pop());
     const sizes = dwarf ? specialSizes(dwarf, model) : new Map();
+    // The function whose code holds a DWARF address, by a binary search.
+    const byAddress = Object.entries(addresses).map(([index, address]) => [address, Number(index)])
+        .sort((a, b) => a[0] - b[0]);
+    const functionAt = (address) => {
+        let low = 0;
+        let high = byAddress.length - 1;
+        while (low < high) {
+            const middle = (low + high + 1) >> 1;
+            if (byAddress[middle][0] <= address) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return byAddress[low]?.[1] ?? -1;
+    };
     // `file:line` of the program's own code at each DWARF address, or null,
     // found once.
     const places = new Map();
@@ -118,12 +134,20 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
     // outermost of A's frame and the frames that enclose it, `found` in
     // `stack`'s frames, which is where the innermost frame of the program's
     // own beyond them stood.
+    // Returns the place and that frame, its position in `stack`, or -1.
     const fromSites = (stack, found, self) => {
         let outermost = found;
         for (let at = found - 1; at >= 0 && encloses(stack.indices[at], stack.firsts[at], self); at -= 1) {
             outermost = at;
         }
-        return placeAt(stack.sites[outermost]);
+        const site = stack.sites[outermost];
+        const place = placeAt(site);
+        const owner = place ? functionAt(site) : -1;
+        let frame = outermost - 1;
+        while (frame >= 0 && stack.indices[frame] !== owner) {
+            frame -= 1;
+        }
+        return { place, frame };
     };
     return { fromEngine, fromSites };
 }

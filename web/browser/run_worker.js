@@ -58,7 +58,7 @@ class Stream extends Fd {
 // once for each function.
 const MAIN = new Set(['main', '__original_main', '__main_void']);
 const KIND = { other: 0, event: 1, main: 2, before: 3 };
-function describer({ model, stack, table, addresses, hooked, heapBase, places, sites }) {
+function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving }) {
     const kinds = new Map();
     const kindOf = (index) => {
         let kind = kinds.get(index);
@@ -77,6 +77,22 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             scopes.set(index, found?.function && found.variables ? found : null);
         }
         return scopes.get(index);
+    };
+    // A destruction in a frame that reached a return or goto statement is
+    // that statement's where the frame stands at the statement's line, at
+    // the line of another statement a frame reached, or at a closing brace,
+    // where compilers put the destructions of the blocks it leaves; its `at`
+    // is then the statement's line. Else it is another statement's.
+    const isGoto = (code) => leaving.statements[code].word === 'goto';
+    const leftBy = (place, code) => {
+        const statement = leaving.statements[code];
+        const line = place && place.slice(place.lastIndexOf(':') + 1);
+        let reached = false;
+        for (let at = 0; at < stack.depth && !reached; at += 1) {
+            const other = stack.leavings[at];
+            reached = other >= 0 && String(leaving.statements[other].line) === line;
+        }
+        return place && (reached || leaving.closing.has(place)) ? [statement.place, statement.word] : null;
     };
     const describe = (event, index, phase, frames, engine, found) => {
         const self = stack.innermost(index)?.first ?? null;
@@ -101,10 +117,18 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         if (places && live && engine) {
             at = places.fromEngine(engine.slice(engine.findIndex((frame) => frame.index === index)),
                 live.map((frame) => frame.first), hooked, self);
-        } else if (places && live && found !== undefined) {
-            at = places.fromSites(stack, found, self);
         }
-        return { phase, event, self, named, at, by: byOf(event, chain, { named, onHeap, phase }) };
+        let by = byOf(event, chain, { named, onHeap, phase });
+        if (places && live && found !== undefined) {
+            const { place, frame } = places.fromSites(stack, found, self);
+            at = place;
+            if (event === 'construct') {
+                stack.constructed(isGoto);
+            } else if ((by === 'scope' || by === 'delete') && frame >= 0 && stack.leavings[frame] >= 0) {
+                [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
+            }
+        }
+        return { phase, event, self, named, at, by };
     };
     // From the frames the program reported, innermost first, as far out as
     // the first frame of the program's own past A's (what `by` needs), and
@@ -177,7 +201,7 @@ function post(write) {
     }
 }
 
-onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, name } }) => {
+onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, leaving: left, name } }) => {
     let model = null;
     let places = null;
     try {
@@ -188,10 +212,17 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, n
     } catch (error) {
         post({ fd: 2, bytes: new TextEncoder().encode(`The tracer could not read the debug information: ${error.message}\n`) });
     }
+    // The return and goto statements that the instrumentation reports, each
+    // with its place, and the closing braces' lines (leaving.js).
+    const leaving = {
+        statements: (left?.statements ?? []).map((each) => ({ ...each, place: `${each.file}:${each.line}` })),
+        closing: new Set(left?.closing ?? []),
+    };
     const table = functionTable(new Uint8Array(wasm));
     const stack = new FrameStack(exact, table.names);
     let heap = null;
-    const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites });
+    const isGotoCode = (code) => leaving.statements[code]?.word === 'goto';
+    const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites, leaving });
     const stdout = new Stream();
     const stderr = new Stream();
     const shim = new WASI([name], [], [new OpenFile(new File([])), stdout, stderr]);
@@ -216,6 +247,7 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, n
                 enter: (index, site) => stack.enter(index, site),
                 leave: (index) => stack.leave(index),
                 tick,
+                leaving: (index, code) => stack.leaving(index, code, isGotoCode(code)),
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;

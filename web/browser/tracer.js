@@ -8,10 +8,12 @@
 // line: A's own `std::endl` flushes it. Lines before it in the same write
 // were buffered from elsewhere, and so were the lines of a write made with
 // no A on the stack. An object's lines are paired by its address, as its id
-// says; all its lines take the first name found on any of them. What this
-// tracer does not find is null: a name it did not find (HACKING.md, "Your
-// program in the browser"), and always `at` and `kept_by`; `dangling`, which
-// it does not look for, is false.
+// says; all its lines take the first name found on any of them. Each line's
+// `at`, the line of the program's own source where control stood, comes
+// with its write (run_worker.js, places.js). What this tracer does not find
+// is null: a name or an `at` it did not find (HACKING.md, "Your program in
+// the browser"), and always `kept_by`; `dangling`, which it does not look
+// for, is false.
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
 const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null };
 
@@ -57,9 +59,9 @@ export const LIBRARY = /^[^(]*\bstd::/;
 // construction is the declaration of the variable that holds it, a
 // new-expression where it lies on the heap, or a temporary; a destruction is
 // the exit where main is no longer running, a delete-expression where it
-// lies on the heap, or the end of its scope. A `return` or a `goto`, which
-// tools/trace tells from the statement's line, is not told apart here: it
-// is `scope`.
+// lies on the heap, or the end of its scope; run_worker.js then tells a
+// `return` or a `goto` from those by the statement that the frame reached
+// (leaving.js), as tools/trace does.
 export function byOf(event, chain, { named, onHeap, phase }) {
     const past = chain.filter((frame) => !(frame.name in EVENTS));
     const own = past.findIndex((frame) => !LIBRARY.test(frame.name));

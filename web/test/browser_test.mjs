@@ -139,6 +139,14 @@ try {
     }
     console.log(`lines named in the page, of the constructions and destructions: ${named.join(', ')}`);
 
+    // Stopped at the time limit, a program keeps the line it wrote before it
+    // went on writing nothing, though the Worker posts its writes in batches.
+    const stopped = await run([{ name: 'main.cpp', text: NEVER_ENDS }]);
+    const kept = stopped.trace?.lines.map((line) => line.text) ?? [];
+    if (stopped.limit !== 'run time' || kept.join('\n') !== 'ctor of 1') {
+        fail(`a program that never ends: limit ${stopped.limit}, kept ${JSON.stringify(kept)}`);
+    }
+
     // Through the page as a learner uses it: typed, run, stopped or refused.
     const type = async (text) => {
         await page.click('#editors .cm-editor:not([hidden]) .cm-content');
