@@ -176,7 +176,8 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
 // 20 ms old, at the next write or at the next tick of a loop of the
 // program's own (instrument.js), and when the run ends; so what a program
 // wrote before it went on forever is there when the page ends it, but for
-// the last 20 ms or so.
+// the last 20 ms or so. Where the instrumentation could not walk every body
+// (no `sites`), no loop ticks, and each write is posted as it is made.
 const pending = [];
 let since = 0;
 const BATCH = { writes: 256, milliseconds: 20 };
@@ -192,10 +193,10 @@ function tick() {
 }
 function post(write) {
     pending.push(write);
-    if (pending.length === 1) {
-        since = performance.now();
-    } else if (pending.length >= BATCH.writes) {
+    if (pending.length >= BATCH.writes) {
         flush();
+    } else if (pending.length === 1) {
+        since = performance.now();
     } else {
         tick();
     }
@@ -218,6 +219,7 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, l
         statements: (left?.statements ?? []).map((each) => ({ ...each, place: `${each.file}:${each.line}` })),
         closing: new Set(left?.closing ?? []),
     };
+    BATCH.writes = sites ? 256 : 1;
     const table = functionTable(new Uint8Array(wasm));
     const stack = new FrameStack(exact, table.names);
     let heap = null;
