@@ -119,7 +119,7 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
                 live.map((frame) => frame.first), hooked, self);
         }
         let by = byOf(event, chain, { named, onHeap, phase });
-        if (places && live && found !== undefined) {
+        if (places && live && sites && found !== undefined) {
             const { place, frame } = places.fromSites(stack, found, self);
             at = place;
             if (event === 'construct') {
