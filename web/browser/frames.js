@@ -59,15 +59,11 @@ const sites = (_, callSites) => callSites;
 
 // Each wasm frame with its function's index and name and the offset in the
 // module where it stands: the instruction it runs, for a caller its call.
-// `limit` frames of the engine's at most, wasm and JavaScript together.
-export function captureFrames(table, limit = 400) {
+export function captureFrames(table) {
     const saved = Error.prepareStackTrace;
-    const savedLimit = Error.stackTraceLimit;
     Error.prepareStackTrace = sites;
-    Error.stackTraceLimit = limit;
     const callSites = new Error().stack;
     Error.prepareStackTrace = saved;
-    Error.stackTraceLimit = savedLimit;
     const frames = [];
     for (const site of callSites) {
         if (site.getFileName()?.startsWith('wasm://')) {

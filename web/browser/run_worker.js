@@ -11,7 +11,7 @@ import { FrameStack } from './frame_stack.js';
 import { captureFrames, functionTable } from './frames.js';
 import { nameAt, programModel } from './naming.js';
 import { placeFinder } from './places.js';
-import { EVENTS, LIBRARY, byOf, phaseOf } from './tracer.js';
+import { EVENTS, LIBRARY, MAIN, byOf, phaseOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
 // Deep enough for the recursions a learner writes; a deeper stack is cut,
@@ -56,7 +56,6 @@ class Stream extends Fd {
 // the reports' frames are checked against it. What does not change from
 // one write to the next, a function's kind and its variables, is found
 // once for each function.
-const MAIN = new Set(['main', '__original_main', '__main_void']);
 const KIND = { other: 0, event: 1, main: 2, before: 3 };
 function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving }) {
     const kinds = new Map();

@@ -19,7 +19,7 @@ const UNNAMED = { object: null, storage: null, declared: null, part: null, whole
 
 // Whether main was running (`main`), or the static initialisation
 // (`before`), or neither, the exit (`after`).
-const MAIN = new Set(['main', '__original_main', '__main_void']);
+export const MAIN = new Set(['main', '__original_main', '__main_void']);
 export function phaseOf(frames) {
     if (frames.some((frame) => MAIN.has(frame.name))) {
         return 'main';
