@@ -7,6 +7,7 @@ import { DEFAULT_STANDARD, HEADER, LINK_FLAGS, compileFlags } from './flags.js';
 import { MODULE } from './frames.js';
 import { usesHeaderFirst } from './first_include.js';
 import { instrument } from './instrument.js';
+import { leavingLines } from './leaving.js';
 
 const decoder = new TextDecoder();
 let loaded = null;
@@ -79,17 +80,21 @@ async function compile({ files, standard }) {
     const sources = files.filter((f) => f.name.endsWith('.cpp')).map((f) => `${f.name}.o`);
     let wasm = null;
     let traced = null;
+    let leaving = null;
     if (sources.length && sources.every((name) => name in objects)) {
         const { report, tree: out } = await clang(
             [...sources, 'hook.o', ...LINK_FLAGS, '-Wl,--trace-symbol=pthread_create', '-o', MODULE],
             { ...objects, 'hook.o': hook });
         reports.push(report);
         wasm = out?.[MODULE] ?? null;
-        traced = wasm && instrument(wasm);
+        leaving = leavingLines(tree);
+        traced = wasm && instrument(wasm, leaving.leaving);
     }
     const seconds = { compile: (compiled - started) / 1000, link: (performance.now() - compiled) / 1000 };
     return { report: reports.join(''), wasm: traced?.wasm ?? null, original: wasm, addresses: traced?.addresses,
-             hooked: traced?.hooked, exact: traced?.exact ?? false, seconds, precompiled };
+             moved: traced?.moved, sites: traced?.sites ?? false,
+             leaving: leaving && { statements: leaving.leaving, closing: leaving.closing }, hooked: traced?.hooked,
+             exact: traced?.exact ?? false, seconds, precompiled };
 }
 
 onmessage = async ({ data }) => {

@@ -91,28 +91,141 @@ function value(reader, form, unit, strings, implicit) {
     }
 }
 
-// The file names of a unit's line table (version 4), from 1, by their last
-// path component: the page compares them with the learner's file names.
-function fileNames(lines, offset) {
+// The header of a unit's line program (version 4) at `offset`: its
+// parameters, its files from 1 as the program names them (the directory
+// joined to the name, or the name alone for the compilation's own
+// directory), where its opcodes begin and where the unit ends; or null for
+// another version.
+function lineHeader(lines, offset) {
     const reader = new Dwarf(lines, offset);
-    reader.u32le();
-    const version = reader.u16();
-    if (version !== 4) {
-        return [];
+    const end = reader.u32le() + reader.at;
+    if (reader.u16() !== 4) {
+        return null;
     }
-    reader.u32le();
-    reader.at += 4;
-    const opcodeBase = reader.byte();
-    reader.at += opcodeBase - 1;
-    while (reader.cstring() !== '') { /* include directories */ }
-    const names = [null];
+    const program = reader.u32le() + reader.at;
+    const header = { end, program, minimum: reader.byte() };
+    reader.byte();  // the operations in an instruction: 1 outside VLIW
+    header.isStmt = reader.byte() !== 0;
+    header.lineBase = (reader.byte() << 24) >> 24;
+    header.lineRange = reader.byte();
+    header.opcodeBase = reader.byte();
+    header.lengths = [0, ...reader.block(header.opcodeBase - 1)];
+    const directories = [null];
     for (let name = reader.cstring(); name !== ''; name = reader.cstring()) {
-        names.push(name.split('/').pop());
-        reader.u32();
-        reader.u32();
-        reader.u32();
+        directories.push(name);
     }
-    return names;
+    header.files = [null];
+    for (let name = reader.cstring(); name !== ''; name = reader.cstring()) {
+        const directory = directories[reader.u32()];
+        reader.u32();
+        reader.u32();
+        header.files.push(directory && !name.startsWith('/') ? `${directory.replace(/\/$/, '')}/${name}` : name);
+    }
+    return header;
+}
+
+// The file names of a unit's line table, from 1, by their last path
+// component: the page compares them with the learner's file names.
+function fileNames(lines, offset) {
+    return lineHeader(lines, offset)?.files.map((name) => name && name.split('/').pop()) ?? [];
+}
+
+// The rows of every unit's line program, as one table sorted by address: an
+// address of code (an offset into the code section) and the file and line
+// it was compiled from, the file an index into `files`; a row with file -1
+// ends a sequence, and the addresses from it to the next row have no line.
+// `lineAt` finds an address's row by a binary search.
+export function readLines(lines) {
+    const files = [];
+    const fileIndex = new Map();
+    const rows = [];
+    for (let offset = 0; offset < lines.length;) {
+        const header = lineHeader(lines, offset);
+        if (!header) {
+            offset = new Dwarf(lines, offset).u32le() + offset + 4;
+            continue;
+        }
+        const global = header.files.map((name) => {
+            if (name !== null && !fileIndex.has(name)) {
+                fileIndex.set(name, files.length);
+                files.push(name);
+            }
+            return name === null ? -1 : fileIndex.get(name);
+        });
+        const reader = new Dwarf(lines, header.program);
+        let address = 0;
+        let file = 1;
+        let line = 1;
+        const row = () => rows.push([address, global[file] ?? -1, line]);
+        while (reader.at < header.end) {
+            const op = reader.byte();
+            if (op >= header.opcodeBase) {
+                const adjusted = op - header.opcodeBase;
+                address += Math.floor(adjusted / header.lineRange) * header.minimum;
+                line += header.lineBase + (adjusted % header.lineRange);
+                row();
+            } else if (op === 0) {
+                const length = reader.u32();
+                const next = reader.at + length;
+                const extended = reader.byte();
+                if (extended === 1) {
+                    rows.push([address, -1, 0]);
+                    address = 0;
+                    file = 1;
+                    line = 1;
+                } else if (extended === 2) {
+                    address = reader.u32le();
+                }
+                reader.at = next;
+            } else if (op === 1) {
+                row();
+            } else if (op === 2) {
+                address += reader.u32() * header.minimum;
+            } else if (op === 3) {
+                line += reader.s32();
+            } else if (op === 4) {
+                file = reader.u32();
+            } else if (op === 8) {
+                address += Math.floor((255 - header.opcodeBase) / header.lineRange) * header.minimum;
+            } else if (op === 9) {
+                address += reader.u16();
+            } else {
+                for (let count = header.lengths[op]; count > 0; count -= 1) {
+                    reader.u32();
+                }
+            }
+        }
+        offset = header.end;
+    }
+    // At an address where one sequence ends and another begins, the end
+    // comes first, so that the last row at an address is the one in force.
+    rows.sort((a, b) => a[0] - b[0] || (a[1] === -1 ? 0 : 1) - (b[1] === -1 ? 0 : 1));
+    return {
+        files,
+        addresses: Uint32Array.from(rows, (r) => r[0]),
+        fileOf: Int32Array.from(rows, (r) => r[1]),
+        lineOf: Uint32Array.from(rows, (r) => r[2]),
+    };
+}
+
+// The row in force at `address`: the last at or before it; -1 where there
+// is none or where it ends a sequence.
+export function lineAt(table, address) {
+    const { addresses, fileOf } = table;
+    let low = 0;
+    let high = addresses.length - 1;
+    if (high < 0 || addresses[0] > address) {
+        return -1;
+    }
+    while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (addresses[middle] <= address) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return fileOf[low] < 0 ? -1 : low;
 }
 
 // Every DIE, by its offset, each with its tag, attributes, parent and

@@ -57,6 +57,8 @@ export function functionTable(bytes) {
 
 const sites = (_, callSites) => callSites;
 
+// Each wasm frame with its function's index and name and the offset in the
+// module where it stands: the instruction it runs, for a caller its call.
 export function captureFrames(table) {
     const saved = Error.prepareStackTrace;
     Error.prepareStackTrace = sites;
@@ -65,8 +67,9 @@ export function captureFrames(table) {
     const frames = [];
     for (const site of callSites) {
         if (site.getFileName()?.startsWith('wasm://')) {
-            const index = table.indexAt(site.getColumnNumber() - 1);
-            frames.push({ index, name: table.names.get(index) ?? '' });
+            const offset = site.getColumnNumber() - 1;
+            const index = table.indexAt(offset);
+            frames.push({ index, name: table.names.get(index) ?? '', offset });
         }
     }
     return frames;

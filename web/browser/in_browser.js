@@ -50,7 +50,7 @@ function compile(files, standard) {
 
 // Runs the module in a fresh Worker; past either limit the Worker is ended,
 // and what the program wrote until then is kept.
-function execute({ wasm, original, addresses, hooked, exact }) {
+function execute({ wasm, original, addresses, moved, sites, leaving, hooked, exact }) {
     return new Promise((resolve) => {
         const worker = new Worker(new URL('./run_worker.js', import.meta.url), { type: 'module' });
         const writes = [];
@@ -64,20 +64,26 @@ function execute({ wasm, original, addresses, hooked, exact }) {
             resolve({ writes, stderr, ending });
         };
         const timer = setTimeout(() => end({ limit: 'run time' }), LIMITS.seconds * 1000);
+        // Each write as the program made it, in batches (run_worker.js).
+        const take = ({ fd, bytes, ...facts }) => {
+            if (fd !== 1) {
+                stderr += decoder.decode(bytes);
+                return true;
+            }
+            written += bytes.byteLength;
+            if (written > LIMITS.output) {
+                end({ limit: 'output' });
+                return false;
+            }
+            writes.push({ text: decoder.decode(bytes), ...facts });
+            return true;
+        };
         worker.onmessage = ({ data }) => {
             if (ended) {
                 return;
             }
-            const { type, fd, bytes, ...facts } = data;
-            if (type === 'write' && fd !== 1) {
-                stderr += decoder.decode(bytes);
-            } else if (type === 'write') {
-                written += bytes.byteLength;
-                if (written > LIMITS.output) {
-                    end({ limit: 'output' });
-                    return;
-                }
-                writes.push({ text: decoder.decode(bytes), ...facts });
+            if (data.type === 'writes') {
+                data.writes.every(take);
             } else if (data.type === 'exit') {
                 end({ exit: data.status, exited: data.exited });
             } else if (data.type === 'trap') {
@@ -86,7 +92,7 @@ function execute({ wasm, original, addresses, hooked, exact }) {
             }
         };
         worker.onerror = (event) => end({ trap: event.message });
-        worker.postMessage({ wasm, original, addresses, hooked, exact, name: MODULE }, [wasm.buffer, original.buffer]);
+        worker.postMessage({ wasm, original, addresses, moved, sites, leaving, hooked, exact, name: MODULE }, [wasm.buffer, original.buffer]);
     });
 }
 

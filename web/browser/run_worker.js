@@ -10,7 +10,8 @@ import { readDwarf } from './dwarf.js';
 import { FrameStack } from './frame_stack.js';
 import { captureFrames, functionTable } from './frames.js';
 import { nameAt, programModel } from './naming.js';
-import { EVENTS, byOf, phaseOf, runningOf } from './tracer.js';
+import { placeFinder } from './places.js';
+import { EVENTS, LIBRARY, MAIN, byOf, phaseOf, runningOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
 // Deep enough for the recursions a learner writes; a deeper stack is cut,
@@ -42,49 +43,194 @@ class Stream extends Fd {
     }
 }
 
-// What a write to standard output tells of the run, from `frames` (the
-// engine's stack): whether main was running, and where A's constructor or
-// destructor is the innermost, its event, the address of its object,
-// `self`, which tells its lines apart from another object's, its name, or
-// null where it is not known, and what brought it about.
-function describer(model, stack, addresses, hooked, heapBase) {
-    return (frames) => {
-        const phase = phaseOf(frames);
-        const innermost = frames.findIndex((frame) => frame.name in EVENTS);
-        if (innermost < 0) {
-            return { phase, event: null };
+// What a write to standard output tells of the run: whether main was
+// running, and where A's constructor or destructor is on the stack, its
+// event, the address of its object, `self`, which tells its lines apart
+// from another object's, its name, or null where it is not known, what
+// brought it about, and where in the program's own source (`at`).
+//
+// Where the reports give the whole stack (`stack.exact`), they alone say
+// which frames are live, and the engine's stack is taken only for the
+// places its frames stand at, as far out as the first frame of the
+// program's own; else the engine's stack says which frames are live, and
+// the reports' frames are checked against it. What does not change from
+// one write to the next, a function's kind and its variables, is found
+// once for each function.
+const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
+function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving }) {
+    const kinds = new Map();
+    const kindOf = (index) => {
+        let kind = kinds.get(index);
+        if (kind === undefined) {
+            const name = table.names.get(index) ?? '';
+            kind = name in EVENTS ? KIND.event : MAIN.has(name) ? KIND.main
+                : name === '__wasm_call_ctors' ? KIND.before : name === 'exit' ? KIND.exit : KIND.other;
+            kinds.set(index, kind);
         }
-        const event = EVENTS[frames[innermost].name];
-        const self = stack.innermost(frames[innermost].index)?.first ?? null;
-        const real = stack.exact ? null : frames.slice(innermost).map((frame) => frame.index).filter((index) => hooked.has(index));
-        const live = model && self !== null ? stack.from(frames[innermost].index, real) : null;
+        return kind;
+    };
+    const scopes = new Map();
+    const scopeOf = (index) => {
+        if (!scopes.has(index)) {
+            const found = model?.functions.get(addresses[index]);
+            scopes.set(index, found?.function && found.variables ? found : null);
+        }
+        return scopes.get(index);
+    };
+    // A destruction in a frame that reached a return or goto statement is
+    // that statement's where the frame stands at the statement's line, at
+    // the line of another statement a frame reached, or at a closing brace,
+    // where compilers put the destructions of the blocks it leaves; its `at`
+    // is then the statement's line. Else it is another statement's.
+    const isGoto = (code) => leaving.statements[code].word === 'goto';
+    const leftBy = (place, code) => {
+        const statement = leaving.statements[code];
+        const line = place && place.slice(place.lastIndexOf(':') + 1);
+        let reached = false;
+        for (let at = 0; at < stack.depth && !reached; at += 1) {
+            const other = stack.leavings[at];
+            reached = other >= 0 && String(leaving.statements[other].line) === line;
+        }
+        return place && (reached || leaving.closing.has(place)) ? [statement.place, statement.word] : null;
+    };
+    const describe = (event, index, phase, frames, engine, found) => {
+        const self = stack.innermost(index)?.first ?? null;
+        const real = stack.exact ? null : engine.slice(frames.findIndex((frame) => frame.index === index))
+            .map((frame) => frame.index).filter((each) => hooked.has(each));
+        const live = self !== null ? stack.from(index, real) : null;
         let named = null;
-        if (live) {
-            const scoped = live.slice(1).map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }))
-                .filter((frame) => frame.function && frame.variables);
+        if (model && live) {
+            const scoped = [];
+            for (let i = 1; i < live.length; i += 1) {
+                const scope = scopeOf(live[i].index);
+                if (scope) {
+                    scoped.push({ function: scope.function, variables: scope.variables, base: live[i].base,
+                                  depth: live[i].depth });
+                }
+            }
             named = nameAt(model, self, scoped);
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        return { phase, event, self, named, by: byOf(event, frames.slice(innermost), { named, onHeap, phase }) };
+        const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
+        let at = null;
+        if (places && live && engine) {
+            at = places.fromEngine(engine.slice(engine.findIndex((frame) => frame.index === index)),
+                live.map((frame) => frame.first), hooked, self);
+        }
+        let by = byOf(event, chain, { named, onHeap, phase });
+        if (places && live && sites && found !== undefined) {
+            const { place, frame } = places.fromSites(stack, found, self);
+            at = place;
+            if (event === 'construct') {
+                stack.constructed(isGoto);
+            } else if ((by === 'scope' || by === 'delete') && frame >= 0 && stack.leavings[frame] >= 0) {
+                [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
+            }
+        }
+        return { phase, event, self, named, at, by };
     };
+    // From the frames the program reported, innermost first, as far out as
+    // the first frame of the program's own past A's (what `by` needs), and
+    // whether main or the static initialisation runs.
+    const exactly = () => {
+        let phase = 'after';
+        let exiting = false;
+        let found = -1;
+        const { indices, depth } = stack;
+        for (let at = depth - 1; at >= 0; at -= 1) {
+            const kind = kindOf(indices[at]);
+            if (kind === KIND.event && found < 0) {
+                found = at;
+            } else if (kind === KIND.main) {
+                phase = 'main';
+            } else if (kind === KIND.before && phase === 'after') {
+                phase = 'before';
+            } else if (kind === KIND.exit) {
+                exiting = true;
+            }
+        }
+        // Once std::exit runs, its destructions are the exit's (phaseOf).
+        if (exiting) {
+            phase = 'after';
+        }
+        if (found < 0) {
+            return { phase, event: null };
+        }
+        const index = indices[found];
+        const frames = [];
+        for (let at = found; at >= 0; at -= 1) {
+            const frame = stack.at(at);
+            frames.push(frame);
+            if (at < found && !(frame.name in EVENTS) && !LIBRARY.test(frame.name)) {
+                break;
+            }
+        }
+        const engine = places && !sites ? captureFrames(table) : null;
+        return describe(EVENTS[frames[0].name], index, phase, frames, engine, found);
+    };
+    const fromEngine = () => {
+        const frames = captureFrames(table);
+        const phase = phaseOf(frames);
+        const innermost = frames.find((frame) => frame.name in EVENTS);
+        return innermost ? describe(EVENTS[innermost.name], innermost.index, phase, frames, frames) : { phase, event: null };
+    };
+    return () => (stack.exact && !stack.broken ? exactly() : fromEngine());
 }
 
-// Each write is posted as the program makes it, so that what a program
-// wrote before it went on forever is there when the page ends it.
-const post = (write) => postMessage({ type: 'write', ...write });
+// The writes are posted in batches, since a message each costs more than
+// the tracing of its line: a batch goes once it holds 256 writes or is
+// 20 ms old, at the next write or at the next tick of a loop of the
+// program's own (instrument.js), and when the run ends; so what a program
+// wrote before it went on forever is there when the page ends it, but for
+// the last 20 ms or so. Where the instrumentation could not walk every body
+// (no `sites`), no loop ticks, and each write is posted as it is made.
+const pending = [];
+let since = 0;
+const BATCH = { writes: 256, milliseconds: 20 };
+function flush() {
+    if (pending.length) {
+        postMessage({ type: 'writes', writes: pending.splice(0) });
+    }
+}
+function tick() {
+    if (pending.length && performance.now() - since >= BATCH.milliseconds) {
+        flush();
+    }
+}
+function post(write) {
+    pending.push(write);
+    if (pending.length >= BATCH.writes) {
+        flush();
+    } else if (pending.length === 1) {
+        since = performance.now();
+    } else {
+        tick();
+    }
+}
 
-onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
+onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, leaving: left, name } }) => {
     let model = null;
+    let places = null;
     try {
-        const dwarf = readDwarf(customSections(new Uint8Array(original)));
+        const sections = customSections(new Uint8Array(original));
+        const dwarf = readDwarf(sections);
         model = dwarf && programModel(dwarf);
+        places = placeFinder({ original: new Uint8Array(original), moved, dwarf, model, addresses, sections });
     } catch (error) {
         post({ fd: 2, bytes: new TextEncoder().encode(`The tracer could not read the debug information: ${error.message}\n`) });
     }
+    // The return and goto statements that the instrumentation reports, each
+    // with its place, and the closing braces' lines (leaving.js).
+    const leaving = {
+        statements: (left?.statements ?? []).map((each) => ({ ...each, place: `${each.file}:${each.line}` })),
+        closing: new Set(left?.closing ?? []),
+    };
+    BATCH.writes = sites ? 256 : 1;
     const table = functionTable(new Uint8Array(wasm));
     const stack = new FrameStack(exact, table.names);
     let heap = null;
-    const describe = describer(model, stack, addresses, new Set(hooked), () => heap);
+    const isGotoCode = (code) => leaving.statements[code]?.word === 'goto';
+    const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites, leaving });
     const stdout = new Stream();
     const stderr = new Stream();
     const shim = new WASI([name], [], [new OpenFile(new File([])), stdout, stderr]);
@@ -95,8 +241,7 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
         if (stream instanceof Stream) {
             const bytes = stream.take();
             if (bytes.byteLength) {
-                const frames = fd !== 1 ? null : exact && !stack.broken ? stack.innermostFirst() : captureFrames(table);
-                post({ fd, bytes, ...(frames ? describe(frames) : {}) });
+                post({ fd, bytes, ...(fd === 1 ? describe() : {}) });
             }
         }
         return ret;
@@ -116,13 +261,18 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
             wasi_snapshot_preview1: imports,
             lifetimes: {
                 frame: (...report) => stack.frame(...report),
-                enter: (index) => stack.enter(index),
+                enter: (index, site) => stack.enter(index, site),
                 leave: (index) => stack.leave(index),
+                tick,
+                leaving: (index, code) => stack.leaving(index, code, isGotoCode(code)),
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;
-        postMessage({ type: 'exit', status: shim.start(instance), exited });
+        const status = shim.start(instance);
+        flush();
+        postMessage({ type: 'exit', status, exited });
     } catch (error) {
+        flush();
         postMessage({ type: 'trap', message: String(error?.message ?? error) });
     }
 };

@@ -8,16 +8,18 @@
 // line: A's own `std::endl` flushes it. Lines before it in the same write
 // were buffered from elsewhere, and so were the lines of a write made with
 // no A on the stack. An object's lines are paired by its address, as its id
-// says; all its lines take the first name found on any of them. What this
-// tracer does not find is null: a name it did not find (HACKING.md, "Your
-// program in the browser"), and always `at` and `kept_by`; `dangling`, which
-// it does not look for, is false.
+// says; all its lines take the first name found on any of them. Each line's
+// `at`, the line of the program's own source where control stood, comes
+// with its write (run_worker.js, places.js). What this tracer does not find
+// is null: a name or an `at` it did not find (HACKING.md, "Your program in
+// the browser"), and always `kept_by`; `dangling`, which it does not look
+// for, is false.
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
 const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null };
 
 // Which of the run's functions was running: main (`main`), the static
 // initialisation (`before`), or neither (`after`).
-const MAIN = new Set(['main', '__original_main', '__main_void']);
+export const MAIN = new Set(['main', '__original_main', '__main_void']);
 export function runningOf(frames) {
     if (frames.some((frame) => MAIN.has(frame.name))) {
         return 'main';
@@ -53,7 +55,7 @@ function identify(lines) {
 
 // Whether a function is the library's: `std::` in its name before its
 // parameters, past the return type that a template's name carries.
-const LIBRARY = /^[^(]*\bstd::/;
+export const LIBRARY = /^[^(]*\bstd::/;
 
 // What brought a construction or destruction about, from the frames from
 // A's constructor or destructor outward, as tools/trace tells it: the
@@ -64,9 +66,9 @@ const LIBRARY = /^[^(]*\bstd::/;
 // construction is the declaration of the variable that holds it, a
 // new-expression where it lies on the heap, or a temporary; a destruction is
 // the exit where main is no longer running, a delete-expression where it
-// lies on the heap, or the end of its scope. A `return` or a `goto`, which
-// tools/trace tells from the statement's line, is not told apart here: it
-// is `scope`.
+// lies on the heap, or the end of its scope; run_worker.js then tells a
+// `return` or a `goto` from those by the statement that the frame reached
+// (leaving.js), as tools/trace does.
 export function byOf(event, chain, { named, onHeap, phase }) {
     const past = chain.filter((frame) => !(frame.name in EVENTS));
     const own = past.findIndex((frame) => !LIBRARY.test(frame.name));
@@ -87,13 +89,13 @@ export function byOf(event, chain, { named, onHeap, phase }) {
     return onHeap ? 'delete' : 'scope';
 }
 
-// `writes`: [{text, phase, event, self, named, by}] of standard output;
+// `writes`: [{text, phase, event, self, named, by, at}] of standard output;
 // `ending`: {exit, exited} or {limit} or {trap}, `exited` what was running
 // when std::exit was called (runningOf), or null where main returned.
 export function traceOf({ program, writes, ending }) {
     const lines = [];
     const counts = { before: 0, main: 0, after: 0 };
-    writes.forEach(({ text, phase, event: made, self, named, by }, index) => {
+    writes.forEach(({ text, phase, event: made, self, named, by, at: place }, index) => {
         const texts = text.split('\n');
         if (texts.at(-1) === '') {
             texts.pop();
@@ -102,7 +104,7 @@ export function traceOf({ program, writes, ending }) {
             const event = made && at === texts.length - 1 && text.endsWith('\n') ? made : 'other';
             const mine = event !== 'other';
             lines.push({ text: line, event, self: mine ? self ?? null : null, named: mine ? named ?? null : null,
-                         by: mine ? by : null, write: index + 1 });
+                         by: mine ? by : null, at: mine ? place ?? null : null, write: index + 1 });
             counts[phase] += 1;
         });
     });
@@ -125,11 +127,11 @@ export function traceOf({ program, writes, ending }) {
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
-        lines: lines.map(({ text, event, id, by, write }) => {
+        lines: lines.map(({ text, event, id, by, at, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
-                     kept_by: null, dangling: false, at: null, by,
+                     kept_by: null, dangling: false, at, by,
                      threw: false, thread: 1, write };
         }),
     };

@@ -52,22 +52,23 @@ function nativeTrace(program) {
 // stream and the object's id always; the object's name, its storage, its
 // declaration (by file name and line), the part it is, its whole and the
 // scope of its declaration wherever the page's tracer names it, since it
-// never guesses; and what brought it about (`by`), which the table's
-// programs, with no `return` or `goto` among them, let the page tell. `at`,
-// `kept_by` and `dangling` the page does not look for. Each trace the page
-// makes is checked against the trace's schema.
+// never guesses; what brought it about (`by`) and where the program's own
+// code stood (`at`, by file name and line, as `declared`). `kept_by` and
+// `dangling` the page does not look for. Each trace the page makes is
+// checked against the trace's schema.
 function disagreements(id, page, native) {
     const found = [];
     const declared = (at) => at && at.replace(/^.*\//, '');
+    const byFile = new Set(['declared', 'at']);
     if (page.lines.length !== native.lines.length) {
         found.push(`${id}: ${page.lines.length} lines in the page, ${native.lines.length} natively`);
     }
     page.lines.forEach((line, index) => {
         const other = native.lines[index] ?? {};
-        const fields = ['text', 'event', 'stream', 'id', 'by',
+        const fields = ['text', 'event', 'stream', 'id', 'by', 'at',
             ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope'])];
         for (const field of fields) {
-            const [mine, theirs] = field === 'declared' ? [declared(line[field]), declared(other[field])]
+            const [mine, theirs] = byFile.has(field) ? [declared(line[field]), declared(other[field])]
                 : [line[field], other[field]];
             if (mine !== theirs) {
                 found.push(`${id}: line ${index + 1}: ${field} is ${JSON.stringify(mine)} in the page, ${JSON.stringify(theirs)} natively`);
@@ -144,6 +145,14 @@ try {
         named.push(`${program.id} ${events.filter((line) => line.object !== null).length}/${events.length}`);
     }
     console.log(`lines named in the page, of the constructions and destructions: ${named.join(', ')}`);
+
+    // Stopped at the time limit, a program keeps the line it wrote before it
+    // went on writing nothing, though the Worker posts its writes in batches.
+    const stopped = await run([{ name: 'main.cpp', text: NEVER_ENDS }]);
+    const kept = stopped.trace?.lines.map((line) => line.text) ?? [];
+    if (stopped.limit !== 'run time' || kept.join('\n') !== 'ctor of 1') {
+        fail(`a program that never ends: limit ${stopped.limit}, kept ${JSON.stringify(kept)}`);
+    }
 
     // Through the page as a learner uses it: typed, run, stopped or refused.
     const type = async (text) => {

@@ -42,6 +42,28 @@ int main() {
     delete raw;
 }
 ` }] },
+    { id: 'return from a block and goto back past a declaration', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}
+int pick(int turn) {
+    A outer;
+    {
+        A inner;
+        if (turn > 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int main() {
+    pick(1);
+    int turns = 0;
+again:
+    A each;
+    if (++turns < 2) {
+        goto again;
+    }
+}
+` }] },
     { id: 'vector', files: [{ name: 'main.cpp', text: `${HEAD}#include <vector>
 
 int main() {
