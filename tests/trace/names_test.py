@@ -143,6 +143,8 @@ class Names(unittest.TestCase):
                 for program in ("identities", "references")}
         line_of = made["references"]
         temporary = "temporary A at line " + line_of(r"const A& dangling")
+        wrap = "temporary Wrap at line " + line_of(r"const A& inner = Wrap")
+        pair = "temporary Pair at line " + line_of(r"A&& other = Pair")
         listed = "new A at line " + made["identities"](r"emplace_back")
         cases = [
             ("identities", {
@@ -171,13 +173,26 @@ class Names(unittest.TestCase):
                 # an aggregate's reference member keeps it where braces initialize it
                 6: ("ctor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
                     "main()::braced.r", False),
-                11: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
+                21: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
                      "main()::braced.r", False),
-                # a reference bound to its member keeps the whole temporary
-                8: ("ctor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
-                    "main()::inner", False),
-                10: ("dtor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
-                     "main()::inner", False),
+                # a reference bound to a member keeps the whole temporary, every member of it
+                8: ("ctor of 2", 8, f"({wrap}).a", "automatic", "member", wrap, None, "main()::inner", False),
+                20: ("dtor of 2", 8, f"({wrap}).a", "automatic", "member", wrap, None, "main()::inner", False),
+                10: ("ctor of 3", 10, f"({pair}).first", "automatic", "member", pair, None, "main()::other", False),
+                11: ("ctor of 4", 11, f"({pair}).second", "automatic", "member", pair, None, "main()::other",
+                     False),
+                18: ("dtor of 4", 11, f"({pair}).second", "automatic", "member", pair, None, "main()::other",
+                     False),
+                19: ("dtor of 3", 10, f"({pair}).first", "automatic", "member", pair, None, "main()::other", False),
+                # the array an initializer list is made from lives as long as the list
+                13: ("ctor of 5", 13, "main()::listed[0] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                14: ("ctor of 6", 14, "main()::listed[1] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                16: ("dtor of 6", 14, "main()::listed[1] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                17: ("dtor of 5", 13, "main()::listed[0] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
             }),
         ]
         for program, expected in cases:

@@ -380,6 +380,15 @@ class Recorder:
                     named = made.get("found") or made.get("settled")
                     if named:
                         self.freed[address] = named["object"]
+                settled = (made or {}).get("settled")
+                if made is not None and made["made"]["storage"] == "temporary" and not made.get("found") \
+                        and not made.get("settling") \
+                        and (settled is None or settled["kept_by"] in event["referred"]):
+                    # kept through a reference bound to another part of its complete object
+                    kept = naming.kept_whole(caller, files, frame, this, made["made"])
+                    if kept is not None:
+                        made["settled"] = kept
+                        return
                 if made is None or made.get("settled") is not None or made.get("settling"):
                     return  # named already, or a temporary of a statement not yet finished
                 # A destructor of the object that holds it shows more of it than

@@ -16,7 +16,7 @@ import gdb
 
 import grammar
 from grammar import Steps, called, described, is_invented, made, split_scope
-from parts import COMPOUND, Whole, fields_of, part_at, pointers_in, reach
+from parts import ARRAY_LIMIT, COMPOUND, Whole, fields_of, part_at, pointers_in, reach
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
 
@@ -308,6 +308,10 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
         if moment == "settled":
             return variable.found(steps, holder=name, kept=True)
     for variable in seen:
+        steps = None if variable.is_reference else in_backing_array(variable.value, address, type_)
+        if steps is not None:
+            return variable.found(steps, holder=variable.name, kept=True)
+    for variable in seen:
         if not variable.is_reference:
             steps = reach(variable.value, address, type_, whole)
             named = None if steps is None else variable.found(steps, "dynamic")
@@ -315,6 +319,56 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
                 return named
     return handle(caller, seen, address, type_, whole) \
         if whole is not None and moment == "destroyed" else None
+
+
+def in_backing_array(value: gdb.Value, address: int, type_: gdb.Type) -> Optional[Steps]:
+    """The steps into the array that the std::initializer_list `value` is
+    made from, to the object at `address`, or None. The list holds a pointer
+    to the array's first element and its length; the array is a temporary
+    whose lifetime the list extends, as a reference would ([dcl.init.list])."""
+    list_type = value.type.strip_typedefs()
+    if not (list_type.name or "").startswith("std::initializer_list<"):
+        return None
+    members = [value[field] for field in list_type.fields() if getattr(field, "bitpos", None) is not None]
+    first = next((member for member in members if member.type.strip_typedefs().code == gdb.TYPE_CODE_PTR), None)
+    length = next((member for member in members if member.type.strip_typedefs().code == gdb.TYPE_CODE_INT), None)
+    if first is None or length is None or int(first) == 0 or not 0 < int(length) <= ARRAY_LIMIT * 1024:
+        return None
+    element = first.type.strip_typedefs().target()
+    array = first.dereference().cast(element.array(int(length) - 1))
+    return part_at(array, address, type_)
+
+
+def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this: gdb.Value,
+               made: dict) -> Optional[dict]:
+    """At the destruction of a part of a temporary, by `frame` (its
+    destructor) inside the destructor of the complete object, the name of
+    that part where a reference in scope is bound to a subobject of the
+    complete object: the reference keeps the whole temporary
+    ([class.temporary]), every member of it, not only the one it names.
+    `made` is the name that the part's construction made up."""
+    (address, type_), steps, _ = complete(frame, this)
+    if not steps or made.get("declared") is None:
+        return None
+    try:
+        whole = gdb.Value(address).cast(type_.pointer()).dereference()
+    except gdb.error:
+        return None
+    frames = list(own_frames(caller))
+    files = files + [block for block in files_of(frames) if block not in files]
+    for variable in variables(frames, files):
+        for name, reference in references_in(variable):
+            try:
+                referenced = reference.referenced_value()
+                bound = part_at(whole, int(referenced.address), referenced.type.strip_typedefs().unqualified())
+            except gdb.error:
+                continue  # a reference not yet bound
+            if bound:
+                named = described(grammar.made("temporary", type_.name, made["declared"]["line"]), steps,
+                                  made_up=True)
+                return {**named, "storage": storage_of(variable.symbol, variable.frame),
+                        "declared": made["declared"], "scope": None, "kept_by": name}
+    return None
 
 
 def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
