@@ -62,6 +62,7 @@ class Names(unittest.TestCase):
         new_a = source("scopes", r"A\* p = new A;")
         leaked = source("scopes", r"^\s*new A;")
         kept = source("scopes", r"const A& kept = A\{\};")
+        captures = source("scopes", r"auto captures = ")
         leaked_line = leaked.rsplit(":", 1)[1]
         pair = source("reached", r"std::array<A, 2> pair;")
         owned_box = source("reached", r"make_unique<Box>")
@@ -113,8 +114,11 @@ class Names(unittest.TestCase):
                 11: ("dtor of 2", "*main()::p", "dynamic", new_a, 1),
                 12: ("ctor of 2", f"new A at line {leaked_line}", "dynamic", leaked, 1),
                 13: ("ctor of 3", "main()::kept (temporary)", "automatic", kept, 1),
-                14: ("dtor of 3", "main()::kept (temporary)", "automatic", kept, 1),
-                15: ("dtor of 2", "main()::{lambda}::inLambda", "static", in_lambda, 1),
+                # a lambda's capture, named as the source names it with every compiler
+                14: ("ctor of 4", "main()::captures.held", "automatic", captures, 1),
+                15: ("dtor of 4", "main()::captures.held", "automatic", captures, 1),
+                16: ("dtor of 3", "main()::kept (temporary)", "automatic", kept, 1),
+                17: ("dtor of 2", "main()::{lambda}::inLambda", "static", in_lambda, 1),
             }),
             # through an array, an owner, a chain of pointers, a member function's lambda
             ("reached", {
@@ -301,6 +305,10 @@ class Names(unittest.TestCase):
         for line in lines:
             if line["event"] != "other":
                 self.assertIn(line["by"], BY[line["event"]], line)
+        # a lambda's capture ends with its closure, at the closing brace of the closure's block
+        captured = traced("scopes")["lines"][14]
+        self.assertEqual((captured["text"], captured["object"], captured["by"], captured["at"]),
+                         ("dtor of 4", "main()::captures.held", "scope", source("scopes", r"^\s*}  // captures ends")))
         # a placement new into a union's member is a new-expression, and the
         # member has its union's storage duration
         placed = traced("unions")["lines"][3]

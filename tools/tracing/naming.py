@@ -473,8 +473,13 @@ def enclosing(caller: gdb.Frame, address: int, type_: gdb.Type) -> Optional[tupl
     if not steps or function is None:
         return None
     class_name = split_scope(whole.type.strip_typedefs().name or "")[-1].split("<")[0]
-    special = split_scope(called(function.name))[-1]
-    return (whole, steps) if special in (f"{class_name}()", f"~{class_name}()") else None
+    scope = split_scope(called(function.name))
+    if not class_name:
+        # a closure type, which gdb shows unnamed: g++ calls its destructor
+        # ~<lambda>, clang++ after its own name for the type (main::$_0::~$_0)
+        class_name = "<lambda>" if scope[-1].endswith("<lambda>()") else scope[-2] if len(scope) > 1 else ""
+    special = scope[-1]
+    return (whole, steps) if class_name and special in (f"{class_name}()", f"~{class_name}()") else None
 
 
 def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.Frame]]:
