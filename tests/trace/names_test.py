@@ -1,7 +1,7 @@
 """The names of the objects in the small programs of tests/trace/programs,
 where naming an A takes more than finding a variable: every storage
 duration, the thread that ran each line, unions, references, the library's
-constructions, the heap, lambdas and recursion; each object's identity and
+constructions, the heap, lambdas, recursion and a coroutine; each object's identity and
 the facts of its name, references kept and left dangling, threads whose
 lines overlap, a line on standard error and a constructor that throws. The
 same names with every compiler and library; the build tested is
@@ -225,6 +225,16 @@ class Names(unittest.TestCase):
         self.assertEqual([(line["text"], line["object"], line["kept_by"], line["dangling"]) for line in lines],
                          [("ctor of 1", made, None, False), ("dtor of 1", made, None, True),
                           ("held", None, None, False)])
+
+    def test_a_coroutines_block_variable_is_automatic(self):
+        if not (Path(PROGRAMS) / "coroutine").exists():
+            self.skipTest("this compiler has no C++20 coroutines without an option of its own")
+        lines = traced("coroutine")["lines"]
+        declaration = source("coroutine", r"A inCoroutine;")
+        self.assertEqual([(line["text"], line["object"], line["storage"], line["scope"], line["by"], line["declared"])
+                          for line in lines if line["event"] != "other"],
+                         [("ctor of 1", "run()::inCoroutine", "automatic", "block", "declaration", declaration),
+                          ("dtor of 1", "run()::inCoroutine", "automatic", "block", "scope", declaration)])
 
     def test_a_range_for_keeps_its_range_where_the_compiler_does(self):
         lines = traced("range_for")["lines"]

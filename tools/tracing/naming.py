@@ -184,7 +184,7 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block],
             block = frame.block()
         except RuntimeError:
             continue  # no debug information for this frame
-        automatic = address is None or holds(frame, address)
+        automatic = address is None or holds(frame, address) or runs_a_coroutine(frame)
         while block is not None and not block.is_static:
             for symbol in block:
                 if not symbol.is_variable or symbol.type is None or is_invented(symbol.name):
@@ -200,6 +200,21 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block],
             if symbol.is_variable and symbol.type is not None and not symbol.needs_frame \
                     and not is_invented(symbol.name):
                 yield from read_once(symbol, block, gdb.selected_frame(), 1, seen)
+
+
+def runs_a_coroutine(frame: gdb.Frame) -> bool:
+    """Whether `frame` runs the body of a coroutine, whose block variables
+    live in the coroutine state that an allocation function gave it, off
+    the stack ([dcl.fct.def.coroutine]): g++ hands the body a pointer to that
+    state, `frame_ptr`, and clang++ declares it as `__coro_frame`."""
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return False
+    while block is not None and block.function is None and not block.is_static:
+        block = block.superblock
+    return block is not None and block.function is not None and \
+        any(symbol.name in ("frame_ptr", "__coro_frame") for symbol in block)
 
 
 def read_once(symbol: gdb.Symbol, block: gdb.Block, frame: gdb.Frame, depth: int,
