@@ -53,6 +53,8 @@ class Names(unittest.TestCase):
         choice = source("unions", r"std::variant<int, A> choice;")
         slot = source("unions", r"^\s*Slot slot;")
         forever = source("reference_at_namespace_scope", r"^const A& forever")
+        paired = source("reference_at_namespace_scope", r"^A&& paired")
+        pair_temporary = "temporary Pair at line " + paired.rsplit(":", 1)[1]
         owned = source("made_by_the_library", r"auto owned = std::make_unique")
         vector = source("made_by_the_library", r"std::vector<A> v\(2\);")
         at_exit = source("made_by_the_library", r"^std::unique_ptr<A> forever")
@@ -89,7 +91,9 @@ class Names(unittest.TestCase):
             # a temporary kept by a reference at namespace scope: static, after main
             ("reference_at_namespace_scope", {
                 1: ("ctor of 1", "forever (temporary)", "static", forever, 1),
-                4: ("dtor of 1", "forever (temporary)", "static", forever, 1),
+                2: ("ctor of 2", f"({pair_temporary}).first", "static", paired, 1),
+                7: ("dtor of 2", f"({pair_temporary}).first", "static", paired, 1),
+                8: ("dtor of 1", "forever (temporary)", "static", forever, 1),
             }),
             # what the library constructs, on the program's line that asked for it
             ("made_by_the_library", {

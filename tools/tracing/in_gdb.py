@@ -381,7 +381,7 @@ class Recorder:
                     if named:
                         self.freed[address] = named["object"]
                 settled = (made or {}).get("settled")
-                if made is not None and made["made"]["storage"] == "temporary" and not made.get("found") \
+                if made is not None and made["made"]["storage"] in ("temporary", "static") and not made.get("found") \
                         and not made.get("settling") \
                         and (settled is None or settled["kept_by"] in event["referred"]):
                     # kept through a reference bound to another part of its complete object
