@@ -1,8 +1,8 @@
 """The names of the objects in the small programs of tests/trace/programs,
 where naming an A takes more than finding a variable: every storage
 duration, the thread that ran each line, unions, references, the library's
-constructions, the heap, lambdas and recursion, a virtual base, bodies on
-one line; each object's identity and
+constructions, the heap, lambdas, recursion and a coroutine, a virtual base,
+bodies on one line; each object's identity and
 the facts of its name, references kept and left dangling, pointers and
 references left dangling at an address a later object takes, threads whose
 lines overlap, a line on standard error and a constructor that throws. The
@@ -55,6 +55,8 @@ class Names(unittest.TestCase):
         choice = source("unions", r"std::variant<int, A> choice;")
         slot = source("unions", r"^\s*Slot slot;")
         forever = source("reference_at_namespace_scope", r"^const A& forever")
+        paired = source("reference_at_namespace_scope", r"^A&& paired")
+        pair_temporary = "temporary Pair at line " + paired.rsplit(":", 1)[1]
         owned = source("made_by_the_library", r"auto owned = std::make_unique")
         vector = source("made_by_the_library", r"std::vector<A> v\(2\);")
         at_exit = source("made_by_the_library", r"^std::unique_ptr<A> forever")
@@ -64,6 +66,7 @@ class Names(unittest.TestCase):
         new_a = source("scopes", r"A\* p = new A;")
         leaked = source("scopes", r"^\s*new A;")
         kept = source("scopes", r"const A& kept = A\{\};")
+        captures = source("scopes", r"auto captures = ")
         leaked_line = leaked.rsplit(":", 1)[1]
         pair = source("reached", r"std::array<A, 2> pair;")
         owned_box = source("reached", r"make_unique<Box>")
@@ -90,7 +93,9 @@ class Names(unittest.TestCase):
             # a temporary kept by a reference at namespace scope: static, after main
             ("reference_at_namespace_scope", {
                 1: ("ctor of 1", "forever (temporary)", "static", forever, 1),
-                4: ("dtor of 1", "forever (temporary)", "static", forever, 1),
+                2: ("ctor of 2", f"({pair_temporary}).first", "static", paired, 1),
+                7: ("dtor of 2", f"({pair_temporary}).first", "static", paired, 1),
+                8: ("dtor of 1", "forever (temporary)", "static", forever, 1),
             }),
             # what the library constructs, on the program's line that asked for it
             ("made_by_the_library", {
@@ -115,8 +120,11 @@ class Names(unittest.TestCase):
                 11: ("dtor of 2", "*main()::p", "dynamic", new_a, 1),
                 12: ("ctor of 2", f"new A at line {leaked_line}", "dynamic", leaked, 1),
                 13: ("ctor of 3", "main()::kept (temporary)", "automatic", kept, 1),
-                14: ("dtor of 3", "main()::kept (temporary)", "automatic", kept, 1),
-                15: ("dtor of 2", "main()::{lambda}::inLambda", "static", in_lambda, 1),
+                # a lambda's capture, named as the source names it with every compiler
+                14: ("ctor of 4", "main()::captures.held", "automatic", captures, 1),
+                15: ("dtor of 4", "main()::captures.held", "automatic", captures, 1),
+                16: ("dtor of 3", "main()::kept (temporary)", "automatic", kept, 1),
+                17: ("dtor of 2", "main()::{lambda}::inLambda", "static", in_lambda, 1),
             }),
             # through an array, an owner, a chain of pointers, a member function's lambda
             ("reached", {
@@ -145,6 +153,8 @@ class Names(unittest.TestCase):
                 for program in ("identities", "references")}
         line_of = made["references"]
         temporary = "temporary A at line " + line_of(r"const A& dangling")
+        wrap = "temporary Wrap at line " + line_of(r"const A& inner = Wrap")
+        pair = "temporary Pair at line " + line_of(r"A&& other = Pair")
         listed = "new A at line " + made["identities"](r"emplace_back")
         cases = [
             ("identities", {
@@ -173,13 +183,26 @@ class Names(unittest.TestCase):
                 # an aggregate's reference member keeps it where braces initialize it
                 6: ("ctor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
                     "main()::braced.r", False),
-                11: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
+                21: ("dtor of 1", 6, "main()::braced.r (temporary)", "automatic", None, None, None,
                      "main()::braced.r", False),
-                # a reference bound to its member keeps the whole temporary
-                8: ("ctor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
-                    "main()::inner", False),
-                10: ("dtor of 2", 8, "main()::inner (temporary)", "automatic", None, None, None,
-                     "main()::inner", False),
+                # a reference bound to a member keeps the whole temporary, every member of it
+                8: ("ctor of 2", 8, f"({wrap}).a", "automatic", "member", wrap, None, "main()::inner", False),
+                20: ("dtor of 2", 8, f"({wrap}).a", "automatic", "member", wrap, None, "main()::inner", False),
+                10: ("ctor of 3", 10, f"({pair}).first", "automatic", "member", pair, None, "main()::other", False),
+                11: ("ctor of 4", 11, f"({pair}).second", "automatic", "member", pair, None, "main()::other",
+                     False),
+                18: ("dtor of 4", 11, f"({pair}).second", "automatic", "member", pair, None, "main()::other",
+                     False),
+                19: ("dtor of 3", 10, f"({pair}).first", "automatic", "member", pair, None, "main()::other", False),
+                # the array an initializer list is made from lives as long as the list
+                13: ("ctor of 5", 13, "main()::listed[0] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                14: ("ctor of 6", 14, "main()::listed[1] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                16: ("dtor of 6", 14, "main()::listed[1] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
+                17: ("dtor of 5", 13, "main()::listed[0] (temporary)", "automatic", "element",
+                     "main()::listed (temporary)", None, "main()::listed", False),
             }),
         ]
         for program, expected in cases:
@@ -235,6 +258,16 @@ class Names(unittest.TestCase):
         self.assertEqual([(line["text"], line["object"], line["kept_by"], line["dangling"]) for line in lines],
                          [("ctor of 1", made, None, False), ("dtor of 1", made, None, True),
                           ("held", None, None, False)])
+
+    def test_a_coroutines_block_variable_is_automatic(self):
+        if not (Path(PROGRAMS) / "coroutine").exists():
+            self.skipTest("this compiler has no C++20 coroutines without an option of its own")
+        lines = traced("coroutine")["lines"]
+        declaration = source("coroutine", r"A inCoroutine;")
+        self.assertEqual([(line["text"], line["object"], line["storage"], line["scope"], line["by"], line["declared"])
+                          for line in lines if line["event"] != "other"],
+                         [("ctor of 1", "run()::inCoroutine", "automatic", "block", "declaration", declaration),
+                          ("dtor of 1", "run()::inCoroutine", "automatic", "block", "scope", declaration)])
 
     def test_a_range_for_keeps_its_range_where_the_compiler_does(self):
         lines = traced("range_for")["lines"]
@@ -324,6 +357,10 @@ class Names(unittest.TestCase):
         for line in lines:
             if line["event"] != "other":
                 self.assertIn(line["by"], BY[line["event"]], line)
+        # a lambda's capture ends with its closure, at the closing brace of the closure's block
+        captured = traced("scopes")["lines"][14]
+        self.assertEqual((captured["text"], captured["object"], captured["by"], captured["at"]),
+                         ("dtor of 4", "main()::captures.held", "scope", source("scopes", r"^\s*}  // captures ends")))
         # a placement new into a union's member is a new-expression, and the
         # member has its union's storage duration
         placed = traced("unions")["lines"][3]

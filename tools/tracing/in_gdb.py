@@ -397,6 +397,15 @@ class Recorder:
                 # variable's or a temporary's too, named before any pointer.
                 if event["referred"] or made is None or not made.get("found"):
                     self.freed.add(address)
+                settled = (made or {}).get("settled")
+                if made is not None and made["made"]["storage"] in ("temporary", "static") and not made.get("found") \
+                        and not made.get("settling") \
+                        and (settled is None or settled["kept_by"] in event["referred"]):
+                    # kept through a reference bound to another part of its complete object
+                    kept = naming.kept_whole(caller, files, frame, this, made["made"])
+                    if kept is not None:
+                        made["settled"] = kept
+                        return
                 # An object of the heap that its making line destroys (a body on
                 # one line, `{ std::vector<A> v(2); }`) is named now: the line
                 # has not ended, but the statement that made it has, since it

@@ -16,7 +16,7 @@ import gdb
 
 import grammar
 from grammar import Steps, called, described, is_invented, made, split_scope
-from parts import COMPOUND, Whole, fields_of, note_base, part_at, pointers_in, reach
+from parts import ARRAY_LIMIT, COMPOUND, Whole, fields_of, note_base, part_at, pointers_in, reach
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
 
@@ -186,7 +186,7 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional
             block = frame.block()
         except RuntimeError:
             continue  # no debug information for this frame
-        automatic = address is None or holds(frame, address)
+        automatic = address is None or holds(frame, address) or runs_a_coroutine(frame)
         while block is not None and not block.is_static:
             for symbol in block:
                 if symbol.type is None or is_invented(symbol.name) or not (symbol.is_variable or (
@@ -204,6 +204,21 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional
             if symbol.is_variable and symbol.type is not None and not symbol.needs_frame \
                     and not is_invented(symbol.name):
                 yield from read_once(symbol, block, gdb.selected_frame(), 1, seen)
+
+
+def runs_a_coroutine(frame: gdb.Frame) -> bool:
+    """Whether `frame` runs the body of a coroutine, whose block variables
+    live in the coroutine state that an allocation function gave it, off
+    the stack ([dcl.fct.def.coroutine]): g++ hands the body a pointer to that
+    state, `frame_ptr`, and clang++ declares it as `__coro_frame`."""
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return False
+    while block is not None and block.function is None and not block.is_static:
+        block = block.superblock
+    return block is not None and block.function is not None and \
+        any(symbol.name in ("frame_ptr", "__coro_frame") for symbol in block)
 
 
 def read_once(symbol: gdb.Symbol, block: gdb.Block, frame: gdb.Frame, depth: int,
@@ -314,6 +329,10 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
         if moment == "settled":
             return variable.found(steps, holder=name, kept=True)
     for variable in seen:
+        steps = None if variable.is_reference else in_backing_array(variable.value, address, type_)
+        if steps is not None:
+            return variable.found(steps, holder=variable.name, kept=True)
+    for variable in seen:
         if not variable.is_reference:
             steps = reach(variable.value, address, type_, whole)
             named = None if steps is None else variable.found(steps, "dynamic")
@@ -350,6 +369,56 @@ def holders(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.
             if steps is not None:
                 add(variable, variable.found(steps, "dynamic")["object"])
     return found
+
+
+def in_backing_array(value: gdb.Value, address: int, type_: gdb.Type) -> Optional[Steps]:
+    """The steps into the array that the std::initializer_list `value` is
+    made from, to the object at `address`, or None. The list holds a pointer
+    to the array's first element and its length; the array is a temporary
+    whose lifetime the list extends, as a reference would ([dcl.init.list])."""
+    list_type = value.type.strip_typedefs()
+    if not (list_type.name or "").startswith("std::initializer_list<"):
+        return None
+    members = [value[field] for field in list_type.fields() if getattr(field, "bitpos", None) is not None]
+    first = next((member for member in members if member.type.strip_typedefs().code == gdb.TYPE_CODE_PTR), None)
+    length = next((member for member in members if member.type.strip_typedefs().code == gdb.TYPE_CODE_INT), None)
+    if first is None or length is None or int(first) == 0 or not 0 < int(length) <= ARRAY_LIMIT * 1024:
+        return None
+    element = first.type.strip_typedefs().target()
+    array = first.dereference().cast(element.array(int(length) - 1))
+    return part_at(array, address, type_)
+
+
+def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this: gdb.Value,
+               made: dict) -> Optional[dict]:
+    """At the destruction of a part of a temporary, by `frame` (its
+    destructor) inside the destructor of the complete object, the name of
+    that part where a reference in scope is bound to a subobject of the
+    complete object: the reference keeps the whole temporary
+    ([class.temporary]), every member of it, not only the one it names.
+    `made` is the name that the part's construction made up."""
+    (address, type_), steps, _ = complete(frame, this)
+    if not steps or made.get("declared") is None:
+        return None
+    try:
+        whole = gdb.Value(address).cast(type_.pointer()).dereference()
+    except gdb.error:
+        return None
+    frames = list(own_frames(caller))
+    files = files + [block for block in files_of(frames) if block not in files]
+    for variable in variables(frames, files):
+        for name, reference in references_in(variable):
+            try:
+                referenced = reference.referenced_value()
+                bound = part_at(whole, int(referenced.address), referenced.type.strip_typedefs().unqualified())
+            except gdb.error:
+                continue  # a reference not yet bound
+            if bound:
+                named = described(grammar.made("temporary", type_.name, made["declared"]["line"]), steps,
+                                  made_up=True)
+                return {**named, "storage": storage_of(variable.symbol, variable.frame),
+                        "declared": made["declared"], "scope": None, "kept_by": name}
+    return None
 
 
 def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
@@ -479,8 +548,13 @@ def enclosing(caller: gdb.Frame, address: int, type_: gdb.Type) -> Optional[tupl
     if not steps or function is None:
         return None
     class_name = split_scope(whole.type.strip_typedefs().name or "")[-1].split("<")[0]
-    special = split_scope(called(function.name))[-1]
-    return (whole, steps) if special in (f"{class_name}()", f"~{class_name}()") else None
+    scope = split_scope(called(function.name))
+    if not class_name:
+        # a closure type, which gdb shows unnamed: g++ calls its destructor
+        # ~<lambda>, clang++ after its own name for the type (main::$_0::~$_0)
+        class_name = "<lambda>" if scope[-1].endswith("<lambda>()") else scope[-2] if len(scope) > 1 else ""
+    special = scope[-1]
+    return (whole, steps) if class_name and special in (f"{class_name}()", f"~{class_name}()") else None
 
 
 def complete(frame: gdb.Frame, this: gdb.Value) -> tuple[Whole, Steps, list[gdb.Frame]]:

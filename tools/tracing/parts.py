@@ -46,6 +46,10 @@ def part_steps(field: gdb.Field, whole: gdb.Type, in_library: bool) -> Steps:
         return []
     if in_library and field.name.startswith("_"):
         return [("value",)] if whole.code == gdb.TYPE_CODE_UNION else []
+    if not whole.name and field.name.startswith("__") and field.name[2:3] not in ("", "_"):
+        # g++ calls the member that holds a lambda's capture `x` `__x`; the
+        # closure type, unnamed to gdb, is the only one whose members it so names
+        return [("member", field.name[2:])]
     return [("member", field.name)]
 
 

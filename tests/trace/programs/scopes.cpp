@@ -1,5 +1,6 @@
 // A static in a lambda, the frames of a recursive function, objects made with
-// new (one never deleted), and a temporary kept by a reference.
+// new (one never deleted), a temporary kept by a reference, and a lambda's
+// capture, which ends with the closure at the end of its block.
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;
@@ -26,4 +27,8 @@ int main() {
     new A;  // never deleted
     const A& kept = A{};
     static_cast<void>(kept);
+    {
+        auto captures = [held = A{}] { return &held; };
+        static_cast<void>(captures);
+    }  // captures ends
 }

@@ -1,0 +1,31 @@
+// A block variable of a coroutine: it lives in the coroutine state, which an
+// allocation function provides, and has automatic storage duration all the
+// same; it ends as control leaves its block, after the coroutine resumed.
+#include <coroutine>
+
+#include "lifetimes.hpp"
+
+std::int32_t A::count = 0;
+
+struct Task {
+    struct promise_type {
+        Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Task run() {
+    A inCoroutine;
+    co_await std::suspend_always{};
+}
+
+int main() {
+    Task task = run();
+    std::cout << "suspended" << std::endl;
+    task.handle.resume();
+    task.handle.destroy();
+}
