@@ -12,6 +12,10 @@
 // pointer of another signature, and the call traps. -fno-use-cxa-atexit has
 // clang register each such destruction through atexit and a function of its
 // own that calls the destructor; the order of the destructions is the same.
+// Those functions, `__dtor_forever`, carry the declaration's line, but are
+// no code of the program's own: a destruction at exit stands at no line of
+// the program's (places.js).
+export const EXIT_DESTRUCTION = /^__dtor_/;
 export const COMPILER = '@yowasp/clang 22.0.0-git20695-13';
 export const LIBRARY = 'libc++ 22 and wasi-libc, for wasm32-wasip1';
 export const STANDARDS = ['c++11', 'c++14', 'c++17', 'c++20', 'c++23', 'c++26'];

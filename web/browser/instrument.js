@@ -7,6 +7,7 @@
 // `this` in a constructor or destructor. Nothing else in the module moves:
 // the import exists already (hook.c, linked with the program), so no index
 // changes, and the DWARF and names are those of the module as linked.
+import { EXIT_DESTRUCTION } from './flags.js';
 import { functionNames } from './frames.js';
 import { walk } from './instructions.js';
 import { lineAt, readLines } from './dwarf.js';
@@ -220,7 +221,8 @@ export function instrument(bytes, leaving = []) {
         // The functions with a frame, and those that tell where the run is,
         // report their entries and exits: the others, a library's that
         // keep no frame, cost a call each and hold nothing to name.
-        const sites = site ? exits[index].calls.filter((offset) => own(offset - code.payload)) : [];
+        const sites = site && !EXIT_DESTRUCTION.test(names.get(functionIndex) ?? '')
+            ? exits[index].calls.filter((offset) => own(offset - code.payload)) : [];
         const tracked = exact && (found || sites.length || MARKERS.has(names.get(functionIndex)));
         if (tracked) {
             insertions.push([starts[index], [0x41, ...sleb(functionIndex), ...(site ? [0x23, ...leb(site.index)] : [0x41, 0x7f]),

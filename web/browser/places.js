@@ -12,6 +12,7 @@
 // module's DWARF counts from the code section of the module as linked, and
 // instrument.js says where each stretch of that code moved to (`moved`).
 import { AT, TAG, lineAt, readLines } from './dwarf.js';
+import { EXIT_DESTRUCTION } from './flags.js';
 import { parseModule } from './wasm_module.js';
 
 const ARTIFICIAL = 0x34;
@@ -121,6 +122,9 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
             reported += 1;
         }
         for (; past < frames.length; past += 1) {
+            if (EXIT_DESTRUCTION.test(frames[past].name)) {
+                continue;
+            }
             const linked = linkedOffset(moved, frames[past].offset);
             const place = linked < 0 ? null : placeAt(linked - code);
             if (place) {
