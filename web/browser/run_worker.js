@@ -9,7 +9,8 @@ import { WASI, Fd, File, OpenFile, wasi } from '../shim/index.js';
 import { readDwarf } from './dwarf.js';
 import { FrameStack } from './frame_stack.js';
 import { captureFrames, functionTable } from './frames.js';
-import { nameAt, programModel } from './naming.js';
+import { programModel } from './naming.js';
+import { namer } from './reach.js';
 import { EVENTS, byOf, phaseOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
@@ -47,7 +48,8 @@ class Stream extends Fd {
 // destructor is the innermost, its event, the address of its object,
 // `self`, which tells its lines apart from another object's, its name, or
 // null where it is not known, and what brought it about.
-function describer(model, stack, addresses, hooked, heapBase) {
+function describer(model, stack, addresses, hooked, heapBase, word) {
+    const name = model && namer(model, word, heapBase);
     return (frames) => {
         const phase = phaseOf(frames);
         const innermost = frames.findIndex((frame) => frame.name in EVENTS);
@@ -59,13 +61,12 @@ function describer(model, stack, addresses, hooked, heapBase) {
         const real = stack.exact ? null : frames.slice(innermost).map((frame) => frame.index).filter((index) => hooked.has(index));
         const live = model && self !== null ? stack.from(frames[innermost].index, real) : null;
         let named = null;
+        let dangling = false;
         if (live) {
-            const scoped = live.slice(1).map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }))
-                .filter((frame) => frame.function && frame.variables);
-            named = nameAt(model, self, scoped);
+            ({ named, dangling } = name(event, self, live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }))));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        return { phase, event, self, named, by: byOf(event, frames.slice(innermost), { named, onHeap, phase }) };
+        return { phase, event, self, named, dangling, by: byOf(event, frames.slice(innermost), { named, onHeap, phase }) };
     };
 }
 
@@ -84,7 +85,15 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
     const table = functionTable(new Uint8Array(wasm));
     const stack = new FrameStack(exact, table.names);
     let heap = null;
-    const describe = describer(model, stack, addresses, new Set(hooked), () => heap);
+    let memory = null;
+    let view = null;
+    const word = (address) => {
+        if (view?.buffer !== memory.buffer) {
+            view = new DataView(memory.buffer);
+        }
+        return address >= 0 && address + 4 <= view.byteLength ? view.getUint32(address, true) : null;
+    };
+    const describe = describer(model, stack, addresses, new Set(hooked), () => heap, word);
     const stdout = new Stream();
     const stderr = new Stream();
     const shim = new WASI([name], [], [new OpenFile(new File([])), stdout, stderr]);
@@ -112,6 +121,7 @@ onmessage = ({ data: { wasm, original, addresses, hooked, exact, name } }) => {
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;
+        memory = instance.exports.memory;
         postMessage({ type: 'exit', status: shim.start(instance) });
     } catch (error) {
         postMessage({ type: 'trap', message: String(error?.message ?? error) });

@@ -13,7 +13,7 @@
 // program in the browser"), and always `at` and `kept_by`; `dangling`, which
 // it does not look for, is false.
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
-const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null };
+const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null, kept_by: null };
 
 // Whether main was running (`main`), or the static initialisation
 // (`before`), or neither, the exit (`after`).
@@ -46,7 +46,7 @@ function identify(lines) {
 
 // Whether a function is the library's: `std::` in its name before its
 // parameters, past the return type that a template's name carries.
-const LIBRARY = /^[^(]*\bstd::/;
+export const LIBRARY = /^[^(]*\bstd::/;
 
 // What brought a construction or destruction about, from the frames from
 // A's constructor or destructor outward, as tools/trace tells it: the
@@ -80,12 +80,12 @@ export function byOf(event, chain, { named, onHeap, phase }) {
     return onHeap ? 'delete' : 'scope';
 }
 
-// `writes`: [{text, phase, event, self, named, by}] of standard output;
+// `writes`: [{text, phase, event, self, named, by, dangling}] of standard output;
 // `ending`: {exit} or {limit} or {trap}.
 export function traceOf({ program, writes, ending }) {
     const lines = [];
     const counts = { before: 0, main: 0, after: 0 };
-    writes.forEach(({ text, phase, event: made, self, named, by }, index) => {
+    writes.forEach(({ text, phase, event: made, self, named, by, dangling }, index) => {
         const texts = text.split('\n');
         if (texts.at(-1) === '') {
             texts.pop();
@@ -94,7 +94,7 @@ export function traceOf({ program, writes, ending }) {
             const event = made && at === texts.length - 1 && text.endsWith('\n') ? made : 'other';
             const mine = event !== 'other';
             lines.push({ text: line, event, self: mine ? self ?? null : null, named: mine ? named ?? null : null,
-                         by: mine ? by : null, write: index + 1 });
+                         by: mine ? by : null, dangling: mine && Boolean(dangling), write: index + 1 });
             counts[phase] += 1;
         });
     });
@@ -115,11 +115,11 @@ export function traceOf({ program, writes, ending }) {
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: ran ? { entered: counts.before, returned: ending.exit !== undefined ? counts.before + counts.main : null }
             : null,
-        lines: lines.map(({ text, event, id, by, write }) => {
+        lines: lines.map(({ text, event, id, by, dangling, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
-                     kept_by: null, dangling: false, at: null, by,
+                     kept_by: name.kept_by, dangling, at: null, by,
                      threw: false, thread: 1, write };
         }),
     };

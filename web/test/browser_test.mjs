@@ -50,11 +50,12 @@ function nativeTrace(program) {
 // What the two traces must agree on, line by line: the text, the event, the
 // stream and the object's id always; the object's name, its storage, its
 // declaration (by file name and line), the part it is, its whole and the
-// scope of its declaration wherever the page's tracer names it, since it
-// never guesses; and what brought it about (`by`), which the table's
-// programs, with no `return` or `goto` among them, let the page tell. `at`,
-// `kept_by` and `dangling` the page does not look for. Each trace the page
-// makes is checked against the trace's schema.
+// scope of its declaration and the reference that keeps it (`kept_by`)
+// wherever the page's tracer names it, since it never guesses; whether a
+// reference is left dangling by it, and what brought it about (`by`), which
+// the table's programs, with no `return` or `goto` among them, let the page
+// tell. `at` the page does not look for. Each trace the page makes is
+// checked against the trace's schema.
 function disagreements(id, page, native) {
     const found = [];
     const declared = (at) => at && at.replace(/^.*\//, '');
@@ -63,8 +64,8 @@ function disagreements(id, page, native) {
     }
     page.lines.forEach((line, index) => {
         const other = native.lines[index] ?? {};
-        const fields = ['text', 'event', 'stream', 'id', 'by',
-            ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope'])];
+        const fields = ['text', 'event', 'stream', 'id', 'by', 'dangling',
+            ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope', 'kept_by'])];
         for (const field of fields) {
             const [mine, theirs] = field === 'declared' ? [declared(line[field]), declared(other[field])]
                 : [line[field], other[field]];
