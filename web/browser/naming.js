@@ -5,7 +5,8 @@
 // written as the source reaches it. Where no variable holds it (the heap, a
 // temporary, a pointer's target, a library's container), or where the DWARF
 // says something this reader does not follow, it names nothing: never a
-// guess.
+// guess; what a pointer or a reference reaches, reach.js names from the
+// types and the pointers this model lists.
 import { AT, TAG } from './dwarf.js';
 import { described, isInvented, scope as scopeOf, splitScope } from './grammar.js';
 import { Reader } from './wasm_module.js';

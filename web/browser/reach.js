@@ -48,15 +48,16 @@ export function namer(model, word, heapBase) {
 
     // The complete object that the A at `address` is a part of, as far as
     // the constructors or destructors of the objects around it show, with
-    // the steps from it to the A.
+    // the steps from it to the A, and how many frames past A's run the
+    // constructors or destructors of those objects.
     const complete = (chain, address) => {
-        let whole = { address, key: model.KEY_OF_A, steps: [] };
+        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0 };
         for (const frame of chain.slice(1)) {
             const steps = enclosing(frame, address);
             if (!steps) {
                 break;
             }
-            whole = { address: frame.first, key: model.keyOf(frame.owner), steps };
+            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1 };
         }
         return whole;
     };
@@ -184,8 +185,7 @@ export function namer(model, word, heapBase) {
                                                         declared: variable.declared, kept_by: null });
     // What reaches the A at `address` as it is destroyed, where no variable
     // holds it: one name, or null.
-    const reached = (chain, variables, address, references) => {
-        const shown = complete(chain, address);
+    const reached = (shown, chain, variables, address, references) => {
         const whole = shown.steps.length ? shown : wholes.get(address) ?? null;
         const onHeap = heapBase() !== null && address >= heapBase();
         const names = references.map((each) => (onHeap ? pointee(each) : {
@@ -211,27 +211,30 @@ export function namer(model, word, heapBase) {
 
     // `chain`: the live frames from A's constructor or destructor outward,
     // each with its function's variables from the DWARF. The name of the A
-    // at `address`, and at a destruction whether a reference in scope other
-    // than the one that kept it still refers to it (`dangling`).
+    // at `address`, at a destruction whether a reference in scope other
+    // than the one that kept it still refers to it (`dangling`), and how
+    // many frames past A's run the constructors or destructors of the
+    // objects around it (`around`).
     return (event, address, chain) => {
+        const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
         const variables = variablesOf(chain);
         // A reference declared in a block inside its function may be out of
         // scope, its slot holding what it last referred to.
         const references = referring(variables.filter((each) => !each.variable.nested), address);
         if (event === 'construct') {
-            wholes.set(address, complete(chain, address));
+            wholes.set(address, shown);
             referredBefore.set(address, new Set(references.map((each) => each.start)));
-            return { named: direct, dangling: false };
+            return { named: direct, dangling: false, around: shown.around };
         }
         const before = referredBefore.get(address) ?? new Set();
         const sure = references.filter((each) => !before.has(each.start));
-        const named = direct ?? (sure.length < references.length ? null : reached(chain, variables, address, sure));
+        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variables, address, sure));
         wholes.delete(address);
         referredBefore.delete(address);
         if (named) {
             freed.set(address, named.object);
         }
-        return { named, dangling: references.some((each) => each.holder !== named?.kept_by) };
+        return { named, dangling: references.some((each) => each.holder !== named?.kept_by), around: shown.around };
     };
 }

@@ -62,12 +62,31 @@ function describer(model, stack, addresses, hooked, heapBase, word) {
         const live = model && self !== null ? stack.from(frames[innermost].index, real) : null;
         let named = null;
         let dangling = false;
+        let past = frames.slice(innermost);
         if (live) {
-            ({ named, dangling } = name(event, self, live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }))));
+            const chain = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
+            let around;
+            ({ named, dangling, around } = name(event, self, chain));
+            past = pastAround(past, chain.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        return { phase, event, self, named, dangling, by: byOf(event, frames.slice(innermost), { named, onHeap, phase }) };
+        return { phase, event, self, named, dangling, by: byOf(event, past, { named, onHeap, phase }) };
     };
+}
+
+// `frames` from A's constructor or destructor outward, without the frames
+// of `around`, the constructors or destructors of the objects around the A
+// (a struct's in a std::vector): what brought it about lies past them.
+function pastAround(frames, around) {
+    let rest = frames.slice(1);
+    for (const { index } of around) {
+        const at = rest.findIndex((frame) => frame.index === index);
+        if (at < 0) {
+            return frames;
+        }
+        rest = rest.slice(at + 1);
+    }
+    return [frames[0], ...rest];
 }
 
 // Each write is posted as the program makes it, so that what a program

@@ -8,10 +8,13 @@
 // line: A's own `std::endl` flushes it. Lines before it in the same write
 // were buffered from elsewhere, and so were the lines of a write made with
 // no A on the stack. An object's lines are paired by its address, as its id
-// says; all its lines take the first name found on any of them. What this
-// tracer does not find is null: a name it did not find (HACKING.md, "Your
-// program in the browser"), and always `at` and `kept_by`; `dangling`, which
-// it does not look for, is false.
+// says; all its lines take the first name found on any of them: that of
+// the variable that holds it, found as it is constructed, else of what
+// reaches it as it is destroyed (a pointer, a std::unique_ptr, a
+// std::vector, a reference that keeps a temporary, which is its `kept_by`;
+// reach.js). What this tracer does not find is null: a name it did not find
+// (HACKING.md, "Your program in the browser"), and always `at`; `dangling`
+// is what the destruction found.
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
 const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null, kept_by: null };
 
