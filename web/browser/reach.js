@@ -52,7 +52,8 @@ export function namer(model, word, heapBase) {
     // constructors or destructors of those objects.
     const complete = (chain, address) => {
         let whole = { address, key: model.KEY_OF_A, steps: [], around: 0 };
-        for (const frame of chain.slice(1)) {
+        for (let at = 1; at < chain.length; at += 1) {
+            const frame = chain[at];
             const steps = enclosing(frame, address);
             if (!steps) {
                 break;
@@ -71,13 +72,24 @@ export function namer(model, word, heapBase) {
         return steps?.length ? steps : null;
     };
 
+    // Whether a live frame is one of the program's own functions, which
+    // tools/trace looks in, found once for each function.
+    const owns = new Map();
+    const isOwn = (frame) => {
+        if (!owns.has(frame.name)) {
+            owns.set(frame.name, Boolean(frame.function && frame.variables) && !LIBRARY.test(frame.name));
+        }
+        return owns.get(frame.name);
+    };
     // The variables of the program's own live frames, innermost first, then
-    // the statics; each with its name, where it lies and its storage.
-    const variablesOf = (chain) => {
+    // the statics; each with its name, where it lies and its storage; with
+    // `which`, only those it keeps (found once for each function).
+    const variablesOf = (chain, which = null) => {
         const found = [];
-        for (const frame of chain.slice(1)) {
-            if (frame.function && frame.variables && !LIBRARY.test(frame.name)) {
-                for (const variable of frame.variables) {
+        for (let at = 1; at < chain.length; at += 1) {
+            const frame = chain[at];
+            if (isOwn(frame)) {
+                for (const variable of which ? which(frame.variables) : frame.variables) {
                     if (!variable.artificial) {
                         found.push({ variable, holder: holderOf(frame, variable), start: frame.base + variable.fbreg,
                                      storage: 'automatic' });
@@ -85,10 +97,19 @@ export function namer(model, word, heapBase) {
                 }
             }
         }
-        for (const variable of model.statics) {
-            found.push({ variable, holder: variable.name, start: variable.address, storage: variable.storage ?? 'static' });
+        for (const variable of which ? which(model.statics) : model.statics) {
+            found.push({ variable, holder: variable.name, start: variable.address, storage: 'static' });
         }
         return found;
+    };
+    // A reference declared in a block inside its function may be out of
+    // scope, its slot holding what it last referred to: only the others.
+    const kept = new Map();
+    const referencesIn = (variables) => {
+        if (!kept.has(variables)) {
+            kept.set(variables, variables.filter((variable) => !variable.nested && referentOf(variable.type)));
+        }
+        return kept.get(variables);
     };
     // The references among `variables` that refer to the A at `address` or
     // to what it is part of, each with the steps from what it refers to.
@@ -218,10 +239,7 @@ export function namer(model, word, heapBase) {
     return (event, address, chain) => {
         const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
-        const variables = variablesOf(chain);
-        // A reference declared in a block inside its function may be out of
-        // scope, its slot holding what it last referred to.
-        const references = referring(variables.filter((each) => !each.variable.nested), address);
+        const references = referring(variablesOf(chain, referencesIn), address);
         if (event === 'construct') {
             wholes.set(address, shown);
             referredBefore.set(address, new Set(references.map((each) => each.start)));
@@ -229,7 +247,7 @@ export function namer(model, word, heapBase) {
         }
         const before = referredBefore.get(address) ?? new Set();
         const sure = references.filter((each) => !before.has(each.start));
-        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variables, address, sure));
+        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure));
         wholes.delete(address);
         referredBefore.delete(address);
         if (named) {
