@@ -186,7 +186,10 @@ export function namer(model, word, heapBase) {
                 }
                 continue;
             }
-            if (!frame.owner || frame.first === null || !model.pointersOf(frame.owner).some((p) => p.key === whole.key)) {
+            // A member function's first parameter is `this`; a static one's is not.
+            const member = frame.variables?.some((variable) => variable.artificial && variable.name === 'this');
+            if (!member || !frame.owner || frame.first === null
+                || !model.pointersOf(frame.owner).some((p) => p.key === whole.key)) {
                 continue;
             }
             const key = model.keyOf(frame.owner);
