@@ -239,13 +239,17 @@ export function namer(model, word, heapBase) {
     // than the one that kept it still refers to it (`dangling`), and how
     // many frames past A's run the constructors or destructors of the
     // objects around it (`around`).
-    return (event, address, chain) => {
+    const nameOf = (event, address, chain) => {
         const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
         const references = referring(variablesOf(chain, referencesIn), address);
         if (event === 'construct') {
             wholes.set(address, shown);
-            referredBefore.set(address, new Set(references.map((each) => each.start)));
+            if (references.length) {
+                referredBefore.set(address, new Set(references.map((each) => each.start)));
+            } else {
+                referredBefore.delete(address);
+            }
             return { named: direct, dangling: false, around: shown.around };
         }
         const before = referredBefore.get(address) ?? new Set();
@@ -257,5 +261,14 @@ export function namer(model, word, heapBase) {
             freed.set(address, named.object);
         }
         return { named, dangling: references.some((each) => each.holder !== named?.kept_by), around: shown.around };
+    };
+    // Memory or DWARF that this reader does not follow names nothing, and
+    // never stops the program.
+    return (event, address, chain) => {
+        try {
+            return nameOf(event, address, chain);
+        } catch {
+            return { named: null, dangling: false, around: 0 };
+        }
     };
 }
