@@ -260,7 +260,9 @@ export function namer(model, word, heapBase) {
         if (named) {
             freed.set(address, named.object);
         }
-        return { named, dangling: references.some((each) => each.holder !== named?.kept_by), around: shown.around };
+        // A reference that already referred to the address is not known to
+        // refer to this object: it may be one not yet bound again.
+        return { named, dangling: sure.some((each) => each.holder !== named?.kept_by), around: shown.around };
     };
     // Memory or DWARF that this reader does not follow names nothing, and
     // never stops the program.

@@ -84,7 +84,13 @@ int main() {
     // destructor, which returns `this` in WebAssembly's C++ ABI, with
     // __cxa_atexit as it is, and the call at exit traps ("function signature
     // mismatch"): HACKING.md, "Your program in the browser".
+    // `keep` runs twice: its reference's slot holds, as the second
+    // temporary is made, the first's address, which is the second's too.
     { id: 'temporaries bound to references', files: [{ name: 'main.cpp', text: `${HEAD}
+void keep() {
+    const A& inKeep = A();
+}
+
 int main() {
     A named;
     const A& alias = named;
@@ -92,6 +98,8 @@ int main() {
     const A& kept = A();
     delete &onHeap;
     A();
+    keep();
+    keep();
 }
 ` }] },
     { id: 'two files', namesAll: true, files: [
