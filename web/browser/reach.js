@@ -27,6 +27,8 @@ import { LIBRARY } from './tracer.js';
 const POINTER_HOPS = 3;
 const POINTERS_FOLLOWED = 256;
 const COMPOUND = new Set([TAG.class, TAG.struct, TAG.union, TAG.array]);
+// The arrays new[] made are read up to this many elements.
+const ARRAY_LIMIT = 65536;
 
 // `word(address)`: the 32-bit word the program's memory holds there, or
 // null outside it; `heapBase()`: where the heap begins.
@@ -157,8 +159,22 @@ export function namer(model, word, heapBase) {
                 continue;
             }
             budget.left -= 1;
+            const count = onHeap(begin) ? cookie(begin, size) : 0;
+            // An array of one element is named as the object, as tools/trace,
+            // which takes no count under 2, names it.
+            if (count > 1 && address >= begin && address < begin + count * size) {
+                const index = Math.floor((address - begin) / size);
+                const found = model.descend(target, address - begin - index * size);
+                if (found) {
+                    return [...steps, ['index', index], ...found];
+                }
+            }
             let found = null;
-            if (whole && begin === whole.address && key === whole.key && address - begin < size) {
+            // A heap object a pointer points to is one plain new made, the
+            // block's header before it; else (an element of an array new[]
+            // made that the cookie did not show) it is not named so.
+            if (whole && begin === whole.address && key === whole.key && address - begin < size
+                && (!onHeap(begin) || isHeader(word(begin - 4)) || count === 1)) {
                 found = model.descend(target, address - begin);
             }
             if (!found && hops > 1) {
@@ -170,6 +186,26 @@ export function namer(model, word, heapBase) {
         }
         return null;
     };
+    // How many elements the array that new[] made at `address` holds, or 0
+    // where none is known to start there. The C++ ABI keeps the count in the
+    // word before the elements, for a type with a non-trivial destructor, as
+    // every type holding an A has; before an object that plain new made lies
+    // the header of wasi-libc's dlmalloc, the block's size with its in-use
+    // flag (a multiple of 8, plus 2 or 3). The count is taken only where it
+    // is no such header and the block's header before it is just large
+    // enough for the count and the elements.
+    const isHeader = (value) => value !== null && value >= 16 && (value & 6) === 2;
+    const cookie = (address, size) => {
+        const count = word(address - 4);
+        const block = word(address - 8);
+        if (count === null || block === null || count < 1 || count > ARRAY_LIMIT || isHeader(count) || !isHeader(block)) {
+            return 0;
+        }
+        const needed = count * size + 4;
+        const blockSize = block & ~7;
+        return needed < blockSize && blockSize <= needed + 16 ? count : 0;
+    };
+    const onHeap = (address) => heapBase() !== null && address >= heapBase();
     const sameBlock = (one, next) => one.inLibrary && next.inLibrary && one.key !== null && next.key === one.key
         && JSON.stringify(next.steps) === JSON.stringify(one.steps) && !model.isInternal(one.target);
 
@@ -211,8 +247,7 @@ export function namer(model, word, heapBase) {
     // holds it: one name, or null.
     const reached = (shown, chain, variables, address, references) => {
         const whole = shown.steps.length ? shown : wholes.get(address) ?? null;
-        const onHeap = heapBase() !== null && address >= heapBase();
-        const names = references.map((each) => (onHeap ? pointee(each) : {
+        const names = references.map((each) => (onHeap(address) ? pointee(each) : {
             ...described(each.holder, each.steps, false, true), storage: each.storage, scope: null,
             declared: each.variable.declared, kept_by: each.holder }));
         for (const each of variables) {

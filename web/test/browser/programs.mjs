@@ -36,8 +36,9 @@ int main() {
 }
 ` }] },
     // A pointer to a member of a heap object, a unique_ptr in a member, a
-    // null pointer, a node that points to itself, and a pointer left
-    // dangling where a new object takes its address.
+    // null pointer, a node that points to itself, a pointer left dangling
+    // where a new object takes its address, and an array new[] made, whose
+    // first element the pointer points to.
     { id: 'heap and unique_ptr', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
 
 struct Box { A first; A second; };
@@ -60,6 +61,8 @@ int main() {
     delete box;
     holder.inside.reset();
     delete loop;
+    A* row = new A[2];
+    delete[] row;
     (void)none;
 }
 ` }] },
