@@ -170,11 +170,12 @@ export function namer(model, word, heapBase) {
                 }
             }
             let found = null;
-            // A heap object a pointer points to is one plain new made, the
-            // block's header before it; else (an element of an array new[]
-            // made that the cookie did not show) it is not named so.
-            if (whole && begin === whole.address && key === whole.key && address - begin < size
-                && (!onHeap(begin) || isHeader(word(begin - 4)) || count === 1)) {
+            // Where the word before reads as a count that the block's size
+            // did not bear out, the pointer may point to the first element of
+            // an array new[] made: it is not named as the pointer's object.
+            const before = onHeap(begin) && !count ? word(begin - 4) : null;
+            const counted = before !== null && before > 1 && before <= ARRAY_LIMIT && !isHeader(before);
+            if (whole && begin === whole.address && key === whole.key && address - begin < size && !counted) {
                 found = model.descend(target, address - begin);
             }
             if (!found && hops > 1) {
