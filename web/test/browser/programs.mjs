@@ -37,8 +37,9 @@ int main() {
 ` }] },
     // A pointer to a member of a heap object, a unique_ptr in a member, a
     // null pointer, a node that points to itself, a pointer left dangling
-    // where a new object takes its address, and an array new[] made, whose
-    // first element the pointer points to.
+    // where a new object takes its address, an array new[] made, whose
+    // first element the pointer points to, and a std::make_shared object,
+    // which lies inside its control block.
     { id: 'heap and unique_ptr', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
 
 struct Box { A first; A second; };
@@ -48,6 +49,7 @@ struct Holder { std::unique_ptr<A> inside; };
 int main() {
     A* raw = new A;
     auto owned = std::make_unique<A>();
+    auto shared = std::make_shared<A>();
     delete raw;
     A* none = nullptr;
     Box* box = new Box;
