@@ -11,7 +11,7 @@ const TAG = { compileUnit: 0x11, subprogram: 0x2e, variable: 0x34, parameter: 0x
               typedef: 0x16, const: 0x26, volatile: 0x35, pointer: 0x0f, reference: 0x10, rvalueReference: 0x42 };
 const AT = { name: 0x03, byteSize: 0x0b, lowPc: 0x11, location: 0x02, type: 0x49, memberLocation: 0x38,
              declFile: 0x3a, declLine: 0x3b, specification: 0x47, abstractOrigin: 0x31, count: 0x37,
-             upperBound: 0x2f, stmtList: 0x10, declaration: 0x3c };
+             upperBound: 0x2f, stmtList: 0x10, declaration: 0x3c, artificial: 0x34 };
 export { TAG };
 
 class Dwarf extends Reader {

@@ -5,13 +5,18 @@
 // written as the source reaches it. Where no variable holds it (the heap, a
 // temporary, a pointer's target, a library's container), or where the DWARF
 // says something this reader does not follow, it names nothing: never a
-// guess.
+// guess; what a pointer or a reference reaches, reach.js names from the
+// types and the pointers this model lists.
 import { AT, TAG } from './dwarf.js';
-import { described, isInvented, scope as scopeOf } from './grammar.js';
+import { described, isInvented, scope as scopeOf, splitScope } from './grammar.js';
 import { Reader } from './wasm_module.js';
 
 const STRIP = new Set([TAG.typedef, TAG.const, TAG.volatile]);
 const AGGREGATE = new Set([TAG.class, TAG.struct, TAG.union]);
+// How far the list of an object's pointers goes: arrays of pointers to
+// this many elements, members nested this deep.
+const ARRAY_LIMIT = 64;
+const NESTING = 8;
 
 export function programModel({ dies, units }) {
     const unitOf = (die) => { while (die.parent) { die = die.parent; } return die; };
@@ -68,16 +73,31 @@ export function programModel({ dies, units }) {
         return null;
     };
 
+    // A member function's class, and whether it is that class's
+    // constructor or destructor: the frames that tell an A's complete object.
+    const classOf = (subprogram) => {
+        const owner = declaration(subprogram).parent;
+        return owner && AGGREGATE.has(owner.tag) ? owner : null;
+    };
+    const specialOf = (subprogram, owner) => {
+        const name = nameOf(subprogram);
+        const plain = (owner?.attrs[AT.name] ?? '').replace(/<.*$/, '');
+        return !plain || !name ? null : name === plain ? 'construct' : name === `~${plain}` ? 'destruct' : null;
+    };
+
     const functions = new Map();
     const statics = [];
-    const collect = (die, subprogram) => {
+    // `nested`: declared in a block inside the function, which may have
+    // ended while the frame lives on, its slot keeping what it last held.
+    const collect = (die, subprogram, nested = false) => {
         for (const child of die.children) {
             if (child.tag === TAG.subprogram && child.attrs[AT.lowPc] !== undefined) {
-                const entry = { function: functionName(child), variables: [] };
+                const owner = classOf(child);
+                const entry = { function: functionName(child), variables: [], owner, special: specialOf(child, owner) };
                 functions.set(child.attrs[AT.lowPc], entry);
                 collect(child, entry);
             } else if (child.tag === TAG.block) {
-                collect(child, subprogram);
+                collect(child, subprogram, subprogram !== null);
             } else if (child.tag === TAG.variable || child.tag === TAG.parameter) {
                 const at = location(child);
                 const name = nameOf(child);
@@ -85,7 +105,7 @@ export function programModel({ dies, units }) {
                 if (!at || !name || !type || isInvented(name)) {
                     continue;
                 }
-                const variable = { name, type, declared: declared(child), ...at };
+                const variable = { name, type, declared: declared(child), nested, artificial: Boolean(child.attrs[AT.artificial]), ...at };
                 if (at.fbreg !== undefined && subprogram) {
                     subprogram.variables.push(variable);
                 } else if (at.address !== undefined && subprogram) {
@@ -129,14 +149,44 @@ export function programModel({ dies, units }) {
     };
     const isA = (type) => type && type.tag === TAG.class && type.attrs[AT.name] === 'A' && type.parent?.tag === TAG.compileUnit;
     const inStd = (type) => { for (let at = type.parent; at; at = at.parent) { if (at.attrs[AT.name] === 'std') { return true; } } return false; };
-
-    // The steps from an object of `type` to the A at `offset` inside it.
-    const descend = (given, offset) => {
+    // A type as one key, the same in every unit that declares it.
+    const keys = new Map();
+    const keyOf = (given) => {
         const type = strip(given);
         if (!type) {
             return null;
         }
-        if (offset === 0 && isA(type)) {
+        if (!keys.has(type)) {
+            const outer = around(type);
+            keys.set(type, outer && type.attrs[AT.name] !== undefined ? `${type.tag} ${[...outer, type.attrs[AT.name]].join('::')}` : null);
+        }
+        return keys.get(type);
+    };
+    const KEY_OF_A = `${TAG.class} A`;
+    // The data members and bases of an aggregate, each with its offset.
+    const fields = (type) => type.children.flatMap((child) => {
+        const at = child.attrs[AT.memberLocation] ?? (type.tag === TAG.union ? 0 : undefined);
+        const memberType = ref(child, AT.type);
+        return (child.tag === TAG.member || child.tag === TAG.inheritance) && typeof at === 'number' && memberType
+            ? [{ child, at, memberType, size: sizeOf(memberType) }] : [];
+    });
+    const stepOf = (child, memberType) => {
+        if (child.tag === TAG.inheritance) {
+            const base = strip(memberType)?.attrs[AT.name];
+            return base ? [['base', base]] : null;
+        }
+        const member = child.attrs[AT.name];
+        return member === undefined ? [] : [['member', member]];
+    };
+
+    // The steps from an object of `type` to the object at `offset` inside it
+    // whose type has the key `key` (A's by default).
+    const descend = (given, offset, key = KEY_OF_A) => {
+        const type = strip(given);
+        if (!type) {
+            return null;
+        }
+        if (offset === 0 && (key === KEY_OF_A ? isA(type) : key !== null && keyOf(type) === key)) {
             return [];
         }
         if (type.tag === TAG.array) {
@@ -147,7 +197,7 @@ export function programModel({ dies, units }) {
                 return null;
             }
             const index = Math.floor(offset / size);
-            const rest = descend(element, offset - index * size);
+            const rest = descend(element, offset - index * size, key);
             return rest && [['index', index], ...rest];
         }
         if (!AGGREGATE.has(type.tag) || type.attrs[AT.declaration]) {
@@ -157,29 +207,19 @@ export function programModel({ dies, units }) {
         // is the library's, and only "the value" is named.
         const name = type.attrs[AT.name] ?? '';
         if (inStd(type) && /^(optional|variant)</.test(name)) {
-            return descendAnywhere(type, offset) ? [['value']] : null;
+            return key === KEY_OF_A && descendAnywhere(type, offset) ? [['value']] : null;
         }
         if (inStd(type)) {
             return null;
         }
-        for (const child of type.children) {
-            if (child.tag !== TAG.member && child.tag !== TAG.inheritance) {
+        for (const { child, at, memberType, size } of fields(type)) {
+            if (size === null || offset < at || offset >= at + size) {
                 continue;
             }
-            const at = child.attrs[AT.memberLocation] ?? (type.tag === TAG.union ? 0 : undefined);
-            const memberType = ref(child, AT.type);
-            const size = sizeOf(memberType);
-            if (typeof at !== 'number' || size === null || offset < at || offset >= at + size) {
-                continue;
-            }
-            const rest = descend(memberType, offset - at);
-            if (rest) {
-                if (child.tag === TAG.inheritance) {
-                    const base = strip(memberType)?.attrs[AT.name];
-                    return base ? [['base', base], ...rest] : null;
-                }
-                const member = child.attrs[AT.name];
-                return member === undefined ? rest : [['member', member], ...rest];
+            const rest = descend(memberType, offset - at, key);
+            const step = rest && stepOf(child, memberType);
+            if (step) {
+                return [...step, ...rest];
             }
         }
         return null;
@@ -193,15 +233,66 @@ export function programModel({ dies, units }) {
         if (offset === 0 && isA(type)) {
             return true;
         }
-        return type.children.some((child) => {
-            const at = child.attrs[AT.memberLocation] ?? (type.tag === TAG.union ? 0 : undefined);
-            const memberType = ref(child, AT.type);
-            const size = sizeOf(memberType);
-            return (child.tag === TAG.member || child.tag === TAG.inheritance) && typeof at === 'number' && size !== null
-                && offset >= at && offset < at + size && descendAnywhere(memberType, offset - at);
-        });
+        return fields(type).some(({ at, memberType, size }) => size !== null && offset >= at && offset < at + size
+            && descendAnywhere(memberType, offset - at));
     };
-    return { functions, statics, descend, sizeOf };
+
+    // The pointers an object of `type` holds, in its layout's order, each
+    // with its offset, the steps that name it, the type it points to, and
+    // whether a library's type holds it: as tools/tracing/parts.py lists
+    // them, the library's own members adding no step but "the value" of a
+    // library's union. An array's first ARRAY_LIMIT elements only.
+    const pointerLists = new Map();
+    const pointersOf = (given) => {
+        if (!pointerLists.has(given)) {
+            const found = [];
+            listPointers(given, 0, [], false, found, 0);
+            pointerLists.set(given, found);
+        }
+        return pointerLists.get(given);
+    };
+    const listPointers = (given, offset, steps, inLibrary, found, depth) => {
+        const type = strip(given);
+        if (!type || depth > NESTING || found.length >= ARRAY_LIMIT) {
+            return;
+        }
+        if (type.tag === TAG.pointer) {
+            const target = strip(ref(type, AT.type));
+            found.push({ offset, steps, target, key: keyOf(target), inLibrary });
+        } else if (type.tag === TAG.array) {
+            const element = ref(type, AT.type);
+            const size = sizeOf(element);
+            const total = sizeOf(type);
+            for (let index = 0; size && total !== null && index < Math.min(total / size, ARRAY_LIMIT); index += 1) {
+                listPointers(element, offset + index * size, [...steps, ['index', index]], inLibrary, found, depth + 1);
+            }
+        } else if (AGGREGATE.has(type.tag) && !type.attrs[AT.declaration]) {
+            const library = inStd(type) || (inLibrary && type.attrs[AT.name] === undefined);
+            for (const { child, at, memberType } of fields(type)) {
+                const name = child.attrs[AT.name];
+                let more = stepOf(child, memberType) ?? [];
+                if (library && (child.tag === TAG.inheritance || name?.startsWith('_'))) {
+                    more = type.tag === TAG.union && child.tag === TAG.member ? [['value']] : [];
+                }
+                if (child.tag === TAG.inheritance && inStd(strip(memberType) ?? type)) {
+                    more = [];
+                }
+                // Nested unions (std::variant's) are one value.
+                const joined = steps.at(-1)?.[0] === 'value' && more[0]?.[0] === 'value' ? more.slice(1) : more;
+                listPointers(memberType, offset + at, [...steps, ...joined], library, found, depth + 1);
+            }
+        }
+    };
+    // Whether a library's type is none of its interface (a list's node).
+    const isInternal = (type) => {
+        const key = keyOf(type);
+        return key !== null && splitScope(key.slice(key.indexOf(' ') + 1)).some((part) => part.startsWith('_'));
+    };
+    const referentOf = (given) => {
+        const type = strip(given);
+        return type && (type.tag === TAG.reference || type.tag === TAG.rvalueReference) ? strip(ref(type, AT.type)) : null;
+    };
+    return { functions, statics, descend, sizeOf, keyOf, pointersOf, isInternal, referentOf, KEY_OF_A };
 }
 
 // The variable that holds `address`, among `statics` and the variables of
@@ -217,6 +308,11 @@ function scopeIn(name, depth) {
     return scopes.get(key);
 }
 
+// A variable of a frame, named with its scope.
+export function holderOf(frame, variable) {
+    return [...scopeIn(frame.function, frame.depth), variable.name].join('::');
+}
+
 export function nameAt(model, address, frames) {
     const within = (variable, start) => {
         const size = model.sizeOf(variable.type);
@@ -229,8 +325,8 @@ export function nameAt(model, address, frames) {
         for (const variable of frame.variables) {
             const steps = within(variable, frame.base + variable.fbreg);
             if (steps) {
-                const holder = [...scopeIn(frame.function, frame.depth), variable.name].join('::');
-                return { ...described(holder, steps), storage: 'automatic', scope: 'block', declared: variable.declared };
+                return { ...described(holderOf(frame, variable), steps), storage: 'automatic', scope: 'block',
+                         declared: variable.declared };
             }
         }
     }

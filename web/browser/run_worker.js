@@ -9,8 +9,9 @@ import { WASI, Fd, File, OpenFile, wasi } from '../shim/index.js';
 import { readDwarf } from './dwarf.js';
 import { FrameStack } from './frame_stack.js';
 import { captureFrames, functionTable } from './frames.js';
-import { nameAt, programModel } from './naming.js';
+import { programModel } from './naming.js';
 import { placeFinder } from './places.js';
+import { namer } from './reach.js';
 import { EVENTS, LIBRARY, MAIN, byOf, phaseOf, runningOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
@@ -47,17 +48,22 @@ class Stream extends Fd {
 // running, and where A's constructor or destructor is on the stack, its
 // event, the address of its object, `self`, which tells its lines apart
 // from another object's, its name, or null where it is not known, what
-// brought it about, and where in the program's own source (`at`).
+// brought it about, where in the program's own source (`at`), and whether
+// a reference is left dangling by it.
 //
 // Where the reports give the whole stack (`stack.exact`), they alone say
 // which frames are live, and the engine's stack is taken only for the
 // places its frames stand at, as far out as the first frame of the
 // program's own; else the engine's stack says which frames are live, and
 // the reports' frames are checked against it. What does not change from
-// one write to the next, a function's kind and its variables, is found
-// once for each function.
+// one write to the next, a function's kind, is found once for each
+// function.
+// A constructor or destructor, which may be that of an object around the
+// A: what brought the A about lies past it (pastAround).
+const SPECIAL = /(\w+)::~?\1\(/;
 const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
-function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving }) {
+function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word }) {
+    const name = model && namer(model, word, heapBase);
     const kinds = new Map();
     const kindOf = (index) => {
         let kind = kinds.get(index);
@@ -68,14 +74,6 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             kinds.set(index, kind);
         }
         return kind;
-    };
-    const scopes = new Map();
-    const scopeOf = (index) => {
-        if (!scopes.has(index)) {
-            const found = model?.functions.get(addresses[index]);
-            scopes.set(index, found?.function && found.variables ? found : null);
-        }
-        return scopes.get(index);
     };
     // A destruction in a frame that reached a return or goto statement is
     // that statement's where the frame stands at the statement's line, at
@@ -99,25 +97,22 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             .map((frame) => frame.index).filter((each) => hooked.has(each));
         const live = self !== null ? stack.from(index, real) : null;
         let named = null;
+        let dangling = false;
+        const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
+        let past = chain;
         if (model && live) {
-            const scoped = [];
-            for (let i = 1; i < live.length; i += 1) {
-                const scope = scopeOf(live[i].index);
-                if (scope) {
-                    scoped.push({ function: scope.function, variables: scope.variables, base: live[i].base,
-                                  depth: live[i].depth });
-                }
-            }
-            named = nameAt(model, self, scoped);
+            const reached = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
+            let around;
+            ({ named, dangling, around } = name(event, self, reached));
+            past = pastAround(chain, reached.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
         let at = null;
         if (places && live && engine) {
             at = places.fromEngine(engine.slice(engine.findIndex((frame) => frame.index === index)),
                 live.map((frame) => frame.first), hooked, self);
         }
-        let by = byOf(event, chain, { named, onHeap, phase });
+        let by = byOf(event, past, { named, onHeap, phase });
         if (places && live && sites && found !== undefined) {
             const { place, frame } = places.fromSites(stack, found, self);
             at = place;
@@ -127,10 +122,11 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
                 [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
             }
         }
-        return { phase, event, self, named, at, by };
+        return { phase, event, self, named, dangling, at, by };
     };
     // From the frames the program reported, innermost first, as far out as
-    // the first frame of the program's own past A's (what `by` needs), and
+    // the first frame of the program's own past A's and past the
+    // constructors and destructors around it (what `by` needs), and
     // whether main or the static initialisation runs.
     const exactly = () => {
         let phase = 'after';
@@ -161,7 +157,7 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         for (let at = found; at >= 0; at -= 1) {
             const frame = stack.at(at);
             frames.push(frame);
-            if (at < found && !(frame.name in EVENTS) && !LIBRARY.test(frame.name)) {
+            if (at < found && !(frame.name in EVENTS) && !LIBRARY.test(frame.name) && !SPECIAL.test(frame.name)) {
                 break;
             }
         }
@@ -175,6 +171,21 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         return innermost ? describe(EVENTS[innermost.name], innermost.index, phase, frames, frames) : { phase, event: null };
     };
     return () => (stack.exact && !stack.broken ? exactly() : fromEngine());
+}
+
+// `frames` from A's constructor or destructor outward, without the frames
+// of `around`, the constructors or destructors of the objects around the A
+// (a struct's in a std::vector): what brought it about lies past them.
+function pastAround(frames, around) {
+    let rest = frames.slice(1);
+    for (const { index } of around) {
+        const at = rest.findIndex((frame) => frame.index === index);
+        if (at < 0) {
+            return frames;
+        }
+        rest = rest.slice(at + 1);
+    }
+    return [frames[0], ...rest];
 }
 
 // The writes are posted in batches, since a message each costs more than
@@ -229,8 +240,17 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, l
     const table = functionTable(new Uint8Array(wasm));
     const stack = new FrameStack(exact, table.names);
     let heap = null;
+    let memory = null;
+    let view = null;
+    const word = (address) => {
+        if (view?.buffer !== memory.buffer) {
+            view = new DataView(memory.buffer);
+        }
+        return address >= 0 && address + 4 <= view.byteLength ? view.getUint32(address, true) : null;
+    };
     const isGotoCode = (code) => leaving.statements[code]?.word === 'goto';
-    const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites, leaving });
+    const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites,
+                                 leaving, word });
     const stdout = new Stream();
     const stderr = new Stream();
     const shim = new WASI([name], [], [new OpenFile(new File([])), stdout, stderr]);
@@ -268,6 +288,7 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, l
             },
         });
         heap = instance.exports.__heap_base?.value ?? null;
+        memory = instance.exports.memory;
         const status = shim.start(instance);
         flush();
         postMessage({ type: 'exit', status, exited });

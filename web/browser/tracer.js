@@ -8,14 +8,16 @@
 // line: A's own `std::endl` flushes it. Lines before it in the same write
 // were buffered from elsewhere, and so were the lines of a write made with
 // no A on the stack. An object's lines are paired by its address, as its id
-// says; all its lines take the first name found on any of them. Each line's
-// `at`, the line of the program's own source where control stood, comes
-// with its write (run_worker.js, places.js). What this tracer does not find
-// is null: a name or an `at` it did not find (HACKING.md, "Your program in
-// the browser"), and always `kept_by`; `dangling`, which it does not look
-// for, is false.
+// says; all its lines take the first name found on any of them: that of
+// the variable that holds it, found as it is constructed, else of what
+// reaches it as it is destroyed (a pointer, a std::unique_ptr, a
+// std::vector, a reference that keeps a temporary, which is its `kept_by`;
+// reach.js). Each line's `at`, the line of the program's own source where
+// control stood, comes with its write (run_worker.js, places.js). What this
+// tracer does not find is null: a name or an `at` it did not find (HACKING.md,
+// "Your program in the browser"); `dangling` is what the destruction found.
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
-const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null };
+const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null, kept_by: null };
 
 // Which of the run's functions was running: main (`main`), the static
 // initialisation (`before`), or neither (`after`).
@@ -89,13 +91,14 @@ export function byOf(event, chain, { named, onHeap, phase }) {
     return onHeap ? 'delete' : 'scope';
 }
 
-// `writes`: [{text, phase, event, self, named, by, at}] of standard output;
-// `ending`: {exit, exited} or {limit} or {trap}, `exited` what was running
-// when std::exit was called (runningOf), or null where main returned.
+// `writes`: [{text, phase, event, self, named, by, at, dangling}] of
+// standard output; `ending`: {exit, exited} or {limit} or {trap}, `exited`
+// what was running when std::exit was called (runningOf), or null where
+// main returned.
 export function traceOf({ program, writes, ending }) {
     const lines = [];
     const counts = { before: 0, main: 0, after: 0 };
-    writes.forEach(({ text, phase, event: made, self, named, by, at: place }, index) => {
+    writes.forEach(({ text, phase, event: made, self, named, by, at: place, dangling }, index) => {
         const texts = text.split('\n');
         if (texts.at(-1) === '') {
             texts.pop();
@@ -104,7 +107,8 @@ export function traceOf({ program, writes, ending }) {
             const event = made && at === texts.length - 1 && text.endsWith('\n') ? made : 'other';
             const mine = event !== 'other';
             lines.push({ text: line, event, self: mine ? self ?? null : null, named: mine ? named ?? null : null,
-                         by: mine ? by : null, at: mine ? place ?? null : null, write: index + 1 });
+                         by: mine ? by : null, at: mine ? place ?? null : null, dangling: mine && Boolean(dangling),
+                         write: index + 1 });
             counts[phase] += 1;
         });
     });
@@ -127,11 +131,11 @@ export function traceOf({ program, writes, ending }) {
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
-        lines: lines.map(({ text, event, id, by, at, write }) => {
+        lines: lines.map(({ text, event, id, by, at, dangling, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
-                     kept_by: null, dangling: false, at, by,
+                     kept_by: name.kept_by, dangling, at, by,
                      threw: false, thread: 1, write };
         }),
     };

@@ -51,10 +51,11 @@ function nativeTrace(program) {
 // What the two traces must agree on, line by line: the text, the event, the
 // stream and the object's id always; the object's name, its storage, its
 // declaration (by file name and line), the part it is, its whole and the
-// scope of its declaration wherever the page's tracer names it, since it
-// never guesses; what brought it about (`by`) and where the program's own
-// code stood (`at`, by file name and line, as `declared`). `kept_by` and
-// `dangling` the page does not look for. Each trace the page makes is
+// scope of its declaration and the reference that keeps it (`kept_by`)
+// wherever the page's tracer names it, since it never guesses; whether a
+// reference is left dangling by it, what brought it about (`by`) and where
+// the program's own code stood (`at`, by file name and line, as
+// `declared`). Each trace the page makes is
 // checked against the trace's schema.
 function disagreements(id, page, native) {
     const found = [];
@@ -65,8 +66,8 @@ function disagreements(id, page, native) {
     }
     page.lines.forEach((line, index) => {
         const other = native.lines[index] ?? {};
-        const fields = ['text', 'event', 'stream', 'id', 'by', 'at',
-            ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope'])];
+        const fields = ['text', 'event', 'stream', 'id', 'by', 'at', 'dangling',
+            ...(line.object === null ? [] : ['object', 'storage', 'declared', 'part', 'whole', 'scope', 'kept_by'])];
         for (const field of fields) {
             const [mine, theirs] = byFile.has(field) ? [declared(line[field]), declared(other[field])]
                 : [line[field], other[field]];

@@ -3,8 +3,9 @@
 // what the library's version decides (a std::vector's growth, the order of
 // a container's destruction of its elements beyond what the standard says).
 // `namesAll`: the page must name the object of every construction and
-// destruction line; in the others it names what a variable holds, and
-// leaves the rest (the heap, a library's container, a temporary) unnamed.
+// destruction line; in the others it names what a variable, a pointer or a
+// reference reaches, and leaves the rest (a temporary no reference keeps)
+// unnamed.
 const HEAD = '#include "lifetimes.hpp"\n\nstd::int32_t A::count = 0;\n';
 
 export const PROGRAMS = [
@@ -34,12 +35,37 @@ int main() {
     A after;
 }
 ` }] },
-    { id: 'heap and unique_ptr', files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
+    // A pointer to a member of a heap object, a unique_ptr in a member, a
+    // null pointer, a node that points to itself, a pointer left dangling
+    // where a new object takes its address, an array new[] made, whose
+    // first element the pointer points to, and a std::make_shared object,
+    // which lies inside its control block.
+    { id: 'heap and unique_ptr', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
+
+struct Box { A first; A second; };
+struct Node { A a; Node* next = nullptr; };
+struct Holder { std::unique_ptr<A> inside; };
 
 int main() {
     A* raw = new A;
     auto owned = std::make_unique<A>();
+    auto shared = std::make_shared<A>();
     delete raw;
+    A* none = nullptr;
+    Box* box = new Box;
+    Node* loop = new Node;
+    loop->next = loop;
+    Holder holder{std::make_unique<A>()};
+    A* first = new A;
+    delete first;
+    A* second = new A;
+    delete second;
+    delete box;
+    holder.inside.reset();
+    delete loop;
+    A* row = new A[2];
+    delete[] row;
+    (void)none;
 }
 ` }] },
     { id: 'return from a block and goto back past a declaration', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}
@@ -64,10 +90,13 @@ again:
     }
 }
 ` }] },
-    { id: 'vector', files: [{ name: 'main.cpp', text: `${HEAD}#include <vector>
+    { id: 'vector', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <vector>
+
+struct Pair { A a; int n = 0; };
 
 int main() {
     std::vector<A> v(2);
+    std::vector<Pair> pairs(2);
 }
 ` }] },
     { id: 'optional', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <optional>
@@ -78,10 +107,22 @@ int main() {
     maybe.reset();
 }
 ` }] },
+    // `keep` runs twice: its reference's slot holds, as the second
+    // temporary is made, the first's address, which is the second's too.
     { id: 'temporaries bound to references', files: [{ name: 'main.cpp', text: `${HEAD}
+void keep() {
+    const A& inKeep = A();
+}
+
 int main() {
+    A named;
+    const A& alias = named;
+    A& onHeap = *new A;
     const A& kept = A();
+    delete &onHeap;
     A();
+    keep();
+    keep();
 }
 ` }] },
     // A temporary bound to a reference at namespace scope is destroyed at

@@ -1,0 +1,312 @@
+// Names the A that no variable holds but a pointer, a std::unique_ptr, a
+// std::vector or a reference of the program reaches, as tools/trace names
+// it (tools/tracing/naming.py and parts.py), from the program's memory at
+// the moment of the construction or destruction: a pointer is an address in
+// its variable's slot, a reference too (wasm32 keeps it as one), and the
+// library's objects are followed through the pointers their members hold,
+// as the DWARF lays them out.
+//
+// It looks through pointers and references only at a destruction: at a
+// construction none can have been given the object yet, and the page's
+// tracer does not stop again once the statement has finished, as
+// tools/trace does. Every line of an object takes the name its destruction
+// found (tracer.js). What it cannot tell apart it leaves unnamed: two
+// pointers that reach the object (tools/trace takes the first in its
+// scope's order, which the page, with no line table, does not know), a
+// pointer that held an object destroyed there before, a reference whose
+// slot already held the address as the object was constructed (a reference
+// of the next iteration not yet bound, or one bound again).
+import { TAG } from './dwarf.js';
+import { described } from './grammar.js';
+import { holderOf, nameAt } from './naming.js';
+import { LIBRARY } from './tracer.js';
+
+// As tools/tracing/parts.py: enough for a pointer to a struct holding a
+// pointer, bounded so that a cycle ends; and how many pointers the search
+// from one variable may follow.
+const POINTER_HOPS = 3;
+const POINTERS_FOLLOWED = 256;
+const COMPOUND = new Set([TAG.class, TAG.struct, TAG.union, TAG.array]);
+// The arrays new[] made are read up to this many elements.
+const ARRAY_LIMIT = 65536;
+
+// `word(address)`: the 32-bit word the program's memory holds there, or
+// null outside it; `heapBase()`: where the heap begins.
+export function namer(model, word, heapBase) {
+    // address: the complete object its construction showed, and the slots of
+    // the references that referred to it then
+    const wholes = new Map();
+    const referredBefore = new Map();
+    // address: the name of the object last destroyed there, which a pointer
+    // left dangling may still reach
+    const freed = new Map();
+    const referents = new Map();
+    const referentOf = (type) => {
+        if (!referents.has(type)) {
+            referents.set(type, model.referentOf(type));
+        }
+        return referents.get(type);
+    };
+
+    // The complete object that the A at `address` is a part of, as far as
+    // the constructors or destructors of the objects around it show, with
+    // the steps from it to the A, and how many frames past A's run the
+    // constructors or destructors of those objects.
+    const complete = (chain, address) => {
+        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0 };
+        for (let at = 1; at < chain.length; at += 1) {
+            const frame = chain[at];
+            const steps = enclosing(frame, address);
+            if (!steps) {
+                break;
+            }
+            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1 };
+        }
+        return whole;
+    };
+    const enclosing = (frame, address) => {
+        if (!frame.special || !frame.owner || frame.first === null) {
+            return null;
+        }
+        const offset = address - frame.first;
+        const size = model.sizeOf(frame.owner);
+        const steps = size !== null && offset >= 0 && offset < size ? model.descend(frame.owner, offset) : null;
+        return steps?.length ? steps : null;
+    };
+
+    // Whether a live frame is one of the program's own functions, which
+    // tools/trace looks in, found once for each function.
+    const owns = new Map();
+    const isOwn = (frame) => {
+        if (!owns.has(frame.name)) {
+            owns.set(frame.name, Boolean(frame.function && frame.variables) && !LIBRARY.test(frame.name));
+        }
+        return owns.get(frame.name);
+    };
+    // The variables of the program's own live frames, innermost first, then
+    // the statics; each with its name, where it lies and its storage; with
+    // `which`, only those it keeps (found once for each function).
+    const variablesOf = (chain, which = null) => {
+        const found = [];
+        for (let at = 1; at < chain.length; at += 1) {
+            const frame = chain[at];
+            if (isOwn(frame)) {
+                for (const variable of which ? which(frame.variables) : frame.variables) {
+                    if (!variable.artificial) {
+                        found.push({ variable, holder: holderOf(frame, variable), start: frame.base + variable.fbreg,
+                                     storage: 'automatic' });
+                    }
+                }
+            }
+        }
+        for (const variable of which ? which(model.statics) : model.statics) {
+            found.push({ variable, holder: variable.name, start: variable.address, storage: 'static' });
+        }
+        return found;
+    };
+    // A reference declared in a block inside its function may be out of
+    // scope, its slot holding what it last referred to: only the others.
+    const kept = new Map();
+    const referencesIn = (variables) => {
+        if (!kept.has(variables)) {
+            kept.set(variables, variables.filter((variable) => !variable.nested && referentOf(variable.type)));
+        }
+        return kept.get(variables);
+    };
+    // The references among `variables` that refer to the A at `address` or
+    // to what it is part of, each with the steps from what it refers to.
+    const referring = (variables, address) => variables.flatMap((each) => {
+        const referent = referentOf(each.variable.type);
+        const value = referent && word(each.start);
+        const size = value === null ? null : model.sizeOf(referent);
+        const steps = size && address >= value && address < value + size ? model.descend(referent, address - value) : null;
+        return steps ? [{ ...each, steps }] : [];
+    });
+
+    // The steps from the object of `type` at `start` to the A at `address`
+    // through the pointers it holds: an element of a block that a library
+    // object points to (its pointers of one type side by side: a vector's
+    // begin, end and end of storage), or a part of the complete object
+    // `whole` that a pointer points to; a pointer to that address of another
+    // type was left dangling by an object that lived there before.
+    const reach = (type, start, address, whole, hops, budget) => {
+        const pointers = model.pointersOf(type);
+        for (let first = 0; first < pointers.length;) {
+            let last = first;
+            while (last + 1 < pointers.length && sameBlock(pointers[last], pointers[last + 1])) {
+                last += 1;
+            }
+            const group = pointers.slice(first, last + 1);
+            first = last + 1;
+            const { steps, target, key } = group[0];
+            const size = target && COMPOUND.has(target.tag) ? model.sizeOf(target) : null;
+            const begin = size ? word(start + group[0].offset) : null;
+            if (begin === null) {
+                continue;
+            }
+            if (group.length > 1) {
+                const end = word(start + group.at(-1).offset);
+                if (end !== null && address >= begin && address < end) {
+                    const index = Math.floor((address - begin) / size);
+                    const found = model.descend(target, address - begin - index * size);
+                    if (found) {
+                        return [...steps, ['at', index], ...found];
+                    }
+                }
+                continue;
+            }
+            if (begin === 0 || budget.left === 0) {
+                continue;
+            }
+            budget.left -= 1;
+            const count = onHeap(begin) ? cookie(begin, size) : 0;
+            // An array of one element is named as the object, as tools/trace,
+            // which takes no count under 2, names it.
+            if (count > 1 && address >= begin && address < begin + count * size) {
+                const index = Math.floor((address - begin) / size);
+                const found = model.descend(target, address - begin - index * size);
+                if (found) {
+                    return [...steps, ['index', index], ...found];
+                }
+            }
+            let found = null;
+            // Where the word before reads as a count that the block's size
+            // did not bear out, the pointer may point to the first element of
+            // an array new[] made: it is not named as the pointer's object.
+            const before = onHeap(begin) && !count ? word(begin - 4) : null;
+            const counted = before !== null && before > 1 && before <= ARRAY_LIMIT && !isHeader(before);
+            if (whole && begin === whole.address && key === whole.key && address - begin < size && !counted) {
+                found = model.descend(target, address - begin);
+            }
+            if (!found && hops > 1) {
+                found = reach(target, begin, address, whole, hops - 1, budget);
+            }
+            if (found) {
+                return [...steps, ['deref'], ...found];
+            }
+        }
+        return null;
+    };
+    // How many elements the array that new[] made at `address` holds, or 0
+    // where none is known to start there. The C++ ABI keeps the count in the
+    // word before the elements, for a type with a non-trivial destructor, as
+    // every type holding an A has; before an object that plain new made lies
+    // the header of wasi-libc's dlmalloc, the block's size with its in-use
+    // flag (a multiple of 8, plus 2 or 3). The count is taken only where it
+    // is no such header and the block's header before it is just large
+    // enough for the count and the elements.
+    const isHeader = (value) => value !== null && value >= 16 && (value & 6) === 2;
+    const cookie = (address, size) => {
+        const count = word(address - 4);
+        const block = word(address - 8);
+        if (count === null || block === null || count < 1 || count > ARRAY_LIMIT || isHeader(count) || !isHeader(block)) {
+            return 0;
+        }
+        const needed = count * size + 4;
+        const blockSize = block & ~7;
+        return needed < blockSize && blockSize <= needed + 16 ? count : 0;
+    };
+    const onHeap = (address) => heapBase() !== null && address >= heapBase();
+    const sameBlock = (one, next) => one.inLibrary && next.inLibrary && one.key !== null && next.key === one.key
+        && JSON.stringify(next.steps) === JSON.stringify(one.steps) && !model.isInternal(one.target);
+
+    // At a destruction that the library runs from a member function of a
+    // variable that holds a pointer to the complete object's type, that
+    // variable: libc++'s std::unique_ptr lets go of its pointer before it
+    // deletes the object. Only the library's frames out to the program's
+    // first that is not the destructor of an object around the A.
+    const handle = (chain, variables, address, whole) => {
+        for (const frame of chain.slice(1)) {
+            if (!LIBRARY.test(frame.name)) {
+                if (!enclosing(frame, address)) {
+                    return null;
+                }
+                continue;
+            }
+            // A member function's first parameter is `this`; a static one's is not.
+            const member = frame.variables?.some((variable) => variable.artificial && variable.name === 'this');
+            if (!member || !frame.owner || frame.first === null
+                || !model.pointersOf(frame.owner).some((p) => p.key === whole.key)) {
+                continue;
+            }
+            const key = model.keyOf(frame.owner);
+            for (const each of variables) {
+                const size = referentOf(each.variable.type) ? null : model.sizeOf(each.variable.type);
+                const offset = frame.first - each.start;
+                const steps = size && offset >= 0 && offset < size ? model.descend(each.variable.type, offset, key) : null;
+                if (steps) {
+                    return { ...each, steps: [...steps, ['deref'], ...whole.steps] };
+                }
+            }
+        }
+        return null;
+    };
+
+    const pointee = ({ holder, variable, steps }) => ({ ...described(holder, steps), storage: 'dynamic', scope: null,
+                                                        declared: variable.declared, kept_by: null });
+    // What reaches the A at `address` as it is destroyed, where no variable
+    // holds it: one name, or null.
+    const reached = (shown, chain, variables, address, references) => {
+        const whole = shown.steps.length ? shown : wholes.get(address) ?? null;
+        const names = references.map((each) => (onHeap(address) ? pointee(each) : {
+            ...described(each.holder, each.steps, false, true), storage: each.storage, scope: null,
+            declared: each.variable.declared, kept_by: each.holder }));
+        for (const each of variables) {
+            const steps = referentOf(each.variable.type) ? null
+                : reach(each.variable.type, each.start, address, whole, POINTER_HOPS, { left: POINTERS_FOLLOWED });
+            if (steps) {
+                names.push(pointee({ ...each, steps }));
+            }
+        }
+        if (!names.length && whole) {
+            const held = handle(chain, variables, address, whole);
+            if (held) {
+                names.push(pointee(held));
+            }
+        }
+        const distinct = [...new Map(names.map((name) => [name.object, name])).values()]
+            .filter((name) => name.object !== freed.get(address));
+        return distinct.length === 1 ? distinct[0] : null;
+    };
+
+    // `chain`: the live frames from A's constructor or destructor outward,
+    // each with its function's variables from the DWARF. The name of the A
+    // at `address`, at a destruction whether a reference in scope other
+    // than the one that kept it still refers to it (`dangling`), and how
+    // many frames past A's run the constructors or destructors of the
+    // objects around it (`around`).
+    const nameOf = (event, address, chain) => {
+        const shown = complete(chain, address);
+        const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
+        const references = referring(variablesOf(chain, referencesIn), address);
+        if (event === 'construct') {
+            wholes.set(address, shown);
+            if (references.length) {
+                referredBefore.set(address, new Set(references.map((each) => each.start)));
+            } else {
+                referredBefore.delete(address);
+            }
+            return { named: direct, dangling: false, around: shown.around };
+        }
+        const before = referredBefore.get(address) ?? new Set();
+        const sure = references.filter((each) => !before.has(each.start));
+        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure));
+        wholes.delete(address);
+        referredBefore.delete(address);
+        if (named) {
+            freed.set(address, named.object);
+        }
+        // A reference that already referred to the address is not known to
+        // refer to this object: it may be one not yet bound again.
+        return { named, dangling: sure.some((each) => each.holder !== named?.kept_by), around: shown.around };
+    };
+    // Memory or DWARF that this reader does not follow names nothing, and
+    // never stops the program.
+    return (event, address, chain) => {
+        try {
+            return nameOf(event, address, chain);
+        } catch {
+            return { named: null, dangling: false, around: 0 };
+        }
+    };
+}
