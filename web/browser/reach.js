@@ -94,13 +94,13 @@ export function namer(model, word, heapBase) {
                 for (const variable of which ? which(frame.variables) : frame.variables) {
                     if (!variable.artificial) {
                         found.push({ variable, holder: holderOf(frame, variable), start: frame.base + variable.fbreg,
-                                     storage: 'automatic' });
+                                     storage: 'automatic', frame: at });
                     }
                 }
             }
         }
         for (const variable of which ? which(model.statics) : model.statics) {
-            found.push({ variable, holder: variable.name, start: variable.address, storage: 'static' });
+            found.push({ variable, holder: variable.name, start: variable.address, storage: 'static', frame: -1 });
         }
         return found;
     };
@@ -271,10 +271,11 @@ export function namer(model, word, heapBase) {
 
     // `chain`: the live frames from A's constructor or destructor outward,
     // each with its function's variables from the DWARF. The name of the A
-    // at `address`, at a destruction whether a reference in scope other
-    // than the one that kept it still refers to it (`dangling`), and how
-    // many frames past A's run the constructors or destructors of the
-    // objects around it (`around`).
+    // at `address`, at a destruction the references in scope other than the
+    // one that kept it that still refer to it (`referred`: the position in
+    // `chain` of each one's frame, -1 for a static's), and how many frames
+    // past A's run the constructors or destructors of the objects around it
+    // (`around`).
     const nameOf = (event, address, chain) => {
         const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
@@ -286,7 +287,7 @@ export function namer(model, word, heapBase) {
             } else {
                 referredBefore.delete(address);
             }
-            return { named: direct, dangling: false, around: shown.around };
+            return { named: direct, referred: [], around: shown.around };
         }
         const before = referredBefore.get(address) ?? new Set();
         const sure = references.filter((each) => !before.has(each.start));
@@ -298,7 +299,8 @@ export function namer(model, word, heapBase) {
         }
         // A reference that already referred to the address is not known to
         // refer to this object: it may be one not yet bound again.
-        return { named, dangling: sure.some((each) => each.holder !== named?.kept_by), around: shown.around };
+        return { named, referred: sure.filter((each) => each.holder !== named?.kept_by).map((each) => each.frame),
+                 around: shown.around };
     };
     // Memory or DWARF that this reader does not follow names nothing, and
     // never stops the program.
@@ -306,7 +308,7 @@ export function namer(model, word, heapBase) {
         try {
             return nameOf(event, address, chain);
         } catch {
-            return { named: null, dangling: false, around: 0 };
+            return { named: null, referred: [], around: 0 };
         }
     };
 }

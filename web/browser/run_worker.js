@@ -61,6 +61,7 @@ class Stream extends Fd {
 // A constructor or destructor, which may be that of an object around the
 // A: what brought the A about lies past it (pastAround).
 const SPECIAL = /(\w+)::~?\1\(/;
+const ENDS_ITS_SCOPE = new Set(['scope', 'return', 'goto', 'unwinding']);
 const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
 function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word }) {
     const name = model && namer(model, word, heapBase);
@@ -97,13 +98,13 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             .map((frame) => frame.index).filter((each) => hooked.has(each));
         const live = self !== null ? stack.from(index, real) : null;
         let named = null;
-        let dangling = false;
+        let referred = [];
+        let around = 0;
         const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
         let past = chain;
         if (model && live) {
             const reached = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
-            let around;
-            ({ named, dangling, around } = name(event, self, reached));
+            ({ named, referred, around } = name(event, self, reached));
             past = pastAround(chain, reached.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
@@ -122,6 +123,10 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
                 [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
             }
         }
+        // Where control leaves the block of the frame that destroys it, the
+        // references of that frame end with it, as tools/trace tells it.
+        const ending = ENDS_ITS_SCOPE.has(by);
+        const dangling = referred.some((frame) => !(ending && frame === 1 + around));
         return { phase, event, self, named, dangling, at, by };
     };
     // From the frames the program reported, innermost first, as far out as
