@@ -12,7 +12,8 @@ __attribute__((import_module("lifetimes"), import_name("frame"))) void __lifetim
 __attribute__((import_module("lifetimes"), import_name("enter"))) void __lifetimes_enter(int, int);
 __attribute__((import_module("lifetimes"), import_name("leave"))) int __lifetimes_leave(int);
 __attribute__((import_module("lifetimes"), import_name("tick"))) void __lifetimes_tick(void);
-__attribute__((import_module("lifetimes"), import_name("leaving"))) void __lifetimes_leaving(int, int);
+__attribute__((import_module("lifetimes"), import_name("leaving"))) void __lifetimes_leaving(int,
+                                                                                             int);
 
 __attribute__((export_name("__lifetimes_keep"))) void __lifetimes_keep(void) {
     __lifetimes_frame(0, 0, 0, 0);

@@ -14,5 +14,5 @@ union Slot {
 Slot global;
 
 int main() {
-    Slot slot;
+    Slot slot;  // its member outlives the block too
 }
