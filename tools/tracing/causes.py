@@ -21,6 +21,8 @@ from naming import SOURCES, complete, is_own, mentions, source_of
 # destroy its objects on the way: glibc's and the C++ ABI's.
 EXITING = ("exit", "__run_exit_handlers", "__cxa_finalize", "_dl_fini", "quick_exit")
 THREAD_EXITING = ("__call_tls_dtors",)
+# The functions a compiler makes to destroy a static array at exit.
+EXIT_FUNCTIONS = ("__tcf_", "__cxx_global_array_dtor")
 
 
 def function_name(frame: gdb.Frame) -> str:
@@ -191,9 +193,10 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     closing brace."""
     _, _, callers = complete(frame, this)
     # g++ destroys a static array at exit in a function of its own making
-    # (__tcf_0) that has the declaration's line: no part of the program's.
+    # (__tcf_0), and clang++ before 19 in another (__cxx_global_array_dtor),
+    # that has a declaration's line: no part of the program's.
     own = next((index for index, caller in enumerate(callers)
-                if is_own(caller.find_sal().symtab) and not function_name(caller).startswith("__tcf_")), None)
+                if is_own(caller.find_sal().symtab) and not function_name(caller).startswith(EXIT_FUNCTIONS)), None)
     between = callers[:own] if own is not None else callers
     names = [function_name(caller) for caller in callers]
     at = None
