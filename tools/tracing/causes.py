@@ -48,6 +48,10 @@ PLACEMENT_NEW = re.compile(r"\bnew\s*\(")
 # A call of a destructor written out, `q->~A()` or `a.~A()`, as ends an object
 # that a placement new made: it destroys the object and frees nothing.
 DESTRUCTOR_CALL = re.compile(r"(->|\.)\s*~\s*\w")
+# The library's functions that end an object's lifetime without a
+# delete-expression: std::_Destroy, allocator_traits<...>::destroy,
+# std::destroy_at, as gdb writes them (libc++'s mangled, at times).
+DESTROYING = re.compile(r"(?:::|\d)_*[Dd]estroy(?:_at)?(?![a-zA-Z])")
 
 
 def leaving_lines(path: str) -> list[tuple[int, str]]:
@@ -222,6 +226,7 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
                 else "exit"}
     if between and "~" not in function_name(between[-1]):
         return {"at": at, "by": "library"}  # reset, pop_front, an assignment
+
     thread = gdb.selected_thread().num
     sal = callers[own].find_sal()
     # The destructions a return or goto makes come on its own line or on the
@@ -242,4 +247,8 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
     if jump is not None:
         return {"at": source_of(sal.symtab, jump), "by": "goto"}
-    return {"at": at, "by": None}  # the end of a scope, or a delete: the storage tells
+    # the end of a scope, or a delete: the storage tells; but a container's
+    # destructor, or the last std::shared_ptr of what std::make_shared made,
+    # destroys what it holds through its allocator ([container.reqmts],
+    # [util.smartptr.shared.create]), and no delete-expression runs
+    return {"at": at, "by": None, "destroyed": any(DESTROYING.search(name) for name in names[:own])}
