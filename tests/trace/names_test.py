@@ -224,13 +224,15 @@ class Names(unittest.TestCase):
                     self.assertNotIn(lines[19]["id"], destroyed)
 
     def test_the_parts_of_the_librarys_types_are_named_as_the_standard_reaches_them(self):
-        # line: object, part, whole, by; what std::make_shared made and a
-        # container's elements end without a delete-expression
+        # line: object, part, whole, by. A std::pair's or std::tuple's
+        # constructor initializes its elements as a class's does its members,
+        # the same with every library; what std::make_shared made and a
+        # container's elements end without a delete-expression.
         triple, pair, outer = "main()::triple", "main()::pair", "main()::outer"
         lines = traced("library_parts")["lines"]
         self.assertEqual(
             [(line["object"], line["part"], line["whole"], line["by"]) for line in lines[2:14]],
-            [(f"{pair}.first", "member", pair, "library"),
+            [(f"{pair}.first", "member", pair, "declaration"),
              (f"{outer} (value) (value)", "member", outer, "library"),
              ("main()::slots[1] (value)", "member", "main()::slots[1]", "library"),
              ("main()::pairs[0].second", "member", "main()::pairs[0]", "library"),
@@ -245,7 +247,7 @@ class Names(unittest.TestCase):
         # a std::tuple's elements, which libstdc++ constructs from the last
         made, ended = lines[:2], lines[14:]
         self.assertEqual({(line["object"], line["part"], line["whole"], line["by"]) for line in made},
-                         {(f"std::get<{index}>({triple})", "member", triple, "library") for index in (1, 2)})
+                         {(f"std::get<{index}>({triple})", "member", triple, "declaration") for index in (1, 2)})
         self.assertEqual([(line["id"], line["object"], line["by"]) for line in ended],
                          [(line["id"], line["object"], "scope") for line in reversed(made)])
 
