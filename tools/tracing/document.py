@@ -115,7 +115,10 @@ def by_of(event: dict, pair: list[dict], named: dict) -> str:
     if event.get("by"):
         return event["by"]
     if event["event"] == "construct":
-        if pair[0].get("found"):
+        # A part of a declared variable that no name reached as it was
+        # made: the unnamed variable of a structured binding, which the
+        # declaration initializes, is named only once it is bound.
+        if pair[0].get("found") or (named["scope"] is not None and named["kept_by"] is None):
             return "declaration"
         made = (pair[0].get("made") or {}).get("storage")
         return "new" if made == "dynamic" else "temporary"
