@@ -223,6 +223,57 @@ class Names(unittest.TestCase):
                     self.assertNotIn(lines[18]["id"], destroyed)
                     self.assertNotIn(lines[19]["id"], destroyed)
 
+    def test_the_parts_of_the_librarys_types_are_named_as_the_standard_reaches_them(self):
+        # line: object, part, whole, by. A std::pair's or std::tuple's
+        # constructor initializes its elements as a class's does its members,
+        # the same with every library; what std::make_shared made and a
+        # container's elements end without a delete-expression.
+        triple, pair, outer = "main()::triple", "main()::pair", "main()::outer"
+        lines = traced("library_parts")["lines"]
+        self.assertEqual(
+            [(line["object"], line["part"], line["whole"], line["by"]) for line in lines[2:14]],
+            [(f"{pair}.first", "member", pair, "declaration"),
+             (f"{outer} (value) (value)", "member", outer, "library"),
+             ("main()::slots[1] (value)", "member", "main()::slots[1]", "library"),
+             ("main()::pairs[0].second", "member", "main()::pairs[0]", "library"),
+             ("main()::pairs[1].second", "member", "main()::pairs[1]", "library"),
+             ("main()::pairs[1].second", "member", "main()::pairs[1]", "library"),
+             ("*main()::shared", None, None, "library"),
+             ("*main()::shared", None, None, "library"),
+             ("main()::pairs[0].second", "member", "main()::pairs[0]", "library"),
+             ("main()::slots[1] (value)", "member", "main()::slots[1]", "library"),
+             (f"{outer} (value) (value)", "member", outer, "scope"),
+             (f"{pair}.first", "member", pair, "scope")])
+        # a std::tuple's elements, which libstdc++ constructs from the last
+        made, ended = lines[:2], lines[14:]
+        self.assertEqual({(line["object"], line["part"], line["whole"], line["by"]) for line in made},
+                         {(f"std::get<{index}>({triple})", "member", triple, "declaration") for index in (1, 2)})
+        self.assertEqual([(line["id"], line["object"], line["by"]) for line in ended],
+                         [(line["id"], line["object"], "scope") for line in reversed(made)])
+
+    def test_a_structured_bindings_names_are_parts_of_its_unnamed_variable(self):
+        # line: object, part, whole, by, kept_by. The declaration's variable
+        # holds make()'s Pair, and the tuple it is initialized with, where no
+        # temporary is: its names name their parts. A reference binds to p
+        # and to the temporary Pair{}, which it keeps.
+        lr, tu, tuple_ = "main()::[l, r]", "main()::[t, u]", "main()::[first, count]"
+        kept = f"{tu} (temporary)"
+        lines = traced("bindings")["lines"]
+        self.assertEqual(
+            [(line["object"], line["part"], line["whole"], line["by"], line["kept_by"]) for line in lines],
+            [("main()::l", "member", lr, "declaration", None), ("main()::r", "member", lr, "declaration", None),
+             ("main()::p.left", "member", "main()::p", "declaration", None),
+             ("main()::p.right", "member", "main()::p", "declaration", None),
+             ("main()::t (temporary)", "member", kept, "temporary", tu),
+             ("main()::u (temporary)", "member", kept, "temporary", tu),
+             ("main()::first", "member", tuple_, "declaration", None),
+             ("main()::first", "member", tuple_, "scope", None),
+             ("main()::u (temporary)", "member", kept, "scope", tu),
+             ("main()::t (temporary)", "member", kept, "scope", tu),
+             ("main()::p.right", "member", "main()::p", "scope", None),
+             ("main()::p.left", "member", "main()::p", "scope", None),
+             ("main()::r", "member", lr, "scope", None), ("main()::l", "member", lr, "scope", None)])
+
     def test_a_holder_left_dangling_names_no_later_object_at_its_address(self):
         # malloc gives each new object the block just freed: a pointer or a
         # reference left dangling there reaches every later one. A reference

@@ -50,6 +50,10 @@ PLACEMENT_NEW = re.compile(r"\bnew\s*\(")
 # A call of a destructor written out, `q->~A()` or `a.~A()`, as ends an object
 # that a placement new made: it destroys the object and frees nothing.
 DESTRUCTOR_CALL = re.compile(r"(->|\.)\s*~\s*\w")
+# The library's functions that end an object's lifetime without a
+# delete-expression: std::_Destroy, allocator_traits<...>::destroy,
+# std::destroy_at, as gdb writes them (libc++'s mangled, at times).
+DESTROYING = re.compile(r"(?:::|\d)_*[Dd]estroy(?:_at)?(?![a-zA-Z])")
 
 
 def leaving_lines(path: str) -> list[tuple[int, str]]:
@@ -179,6 +183,29 @@ def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
     return None
 
 
+# A constructor, as gdb names it: `std::pair<A, int>::pair<A, int, true>()`,
+# `std::__1::pair<A, int>::pair[abi:ne190107]<true, 0>()`, `Box::Box()`.
+CONSTRUCTOR = re.compile(r"(\w+)(?:<.*>)?::\1(?:\[abi:\w+\])?(?:<.*>)?\(")
+# gdb leaves some of libc++'s names mangled: the Itanium C++ ABI writes a
+# constructor C1, C2 or C3 after its class's name or template arguments,
+# before its ABI tag, template arguments or parameters.
+MANGLED_CONSTRUCTOR = re.compile(r"^_Z.*(?:E|\d[A-Za-z_]\w*?)C[123](?:B\d|I|E)")
+
+
+def holds_in_place(frame: gdb.Frame, address: int) -> bool:
+    """Whether `frame` runs a constructor of an object within which
+    `address` lies."""
+    name = function_name(frame)
+    if not (MANGLED_CONSTRUCTOR.search(name) if name.startswith("_Z") else CONSTRUCTOR.search(name)):
+        return False
+    try:
+        this = frame.read_var("this")
+        start = int(this)
+        return start <= address < start + this.type.strip_typedefs().target().sizeof
+    except (gdb.error, ValueError):
+        return False
+
+
 def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
           unwinding: Optional[list[tuple[gdb.Frame, Optional[dict]]]],
           leaving: list[tuple[int, gdb.Frame, str, dict]]) -> dict:
@@ -205,8 +232,10 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         at = source_of(sal.symtab, sal.line)
     if kind == "construct":
         # A library call the program made, but not the constructor of the
-        # library object that holds the A (a std::optional's, a std::array's)
-        library = bool(between) and not re.search(r"(\w+)::\1\(", function_name(between[-1]))
+        # library object that holds the A in place (a std::optional's, a
+        # std::array's, a std::pair's, a std::tuple's), which initializes
+        # it as a class's constructor initializes its members
+        library = bool(between) and not holds_in_place(between[-1], int(this))
         if library:
             return {"at": at, "by": "library"}
         return {"at": at, "by": "new" if placed(callers[own] if own is not None else None) else None}
@@ -225,6 +254,7 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
                 else "exit"}
     if between and "~" not in function_name(between[-1]):
         return {"at": at, "by": "library"}  # reset, pop_front, an assignment
+
     thread = gdb.selected_thread().num
     sal = callers[own].find_sal()
     # The destructions a return or goto makes come on its own line or on the
@@ -245,4 +275,8 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
     if jump is not None:
         return {"at": source_of(sal.symtab, jump), "by": "goto"}
-    return {"at": at, "by": None}  # the end of a scope, or a delete: the storage tells
+    # the end of a scope, or a delete: the storage tells; but a container's
+    # destructor, or the last std::shared_ptr of what std::make_shared made,
+    # destroys what it holds through its allocator ([container.reqmts],
+    # [util.smartptr.shared.create]), and no delete-expression runs
+    return {"at": at, "by": None, "destroyed": any(DESTROYING.search(name) for name in names[:own])}

@@ -104,7 +104,8 @@ def objects(events: list[dict]) -> list[dict]:
 def by_of(event: dict, pair: list[dict], named: dict) -> str:
     """What brought the event about, where tracing/causes.py left it to the
     object's name to tell: a construction by its declaration, as a temporary
-    or by `new`; a destruction at the end of a scope or by `delete`."""
+    or by `new`; a destruction at the end of a scope, by `delete`, or by the
+    library, which destroys what it made in storage it allocated."""
     storage = named["storage"]
     if event.get("by") in ("return", "goto") and storage == "temporary":
         # A temporary that no reference keeps ends with its full-expression,
@@ -114,11 +115,16 @@ def by_of(event: dict, pair: list[dict], named: dict) -> str:
     if event.get("by"):
         return event["by"]
     if event["event"] == "construct":
-        if pair[0].get("found"):
+        # A part of a declared variable that no name reached as it was
+        # made: the unnamed variable of a structured binding, which the
+        # declaration initializes, is named only once it is bound.
+        if pair[0].get("found") or (named["scope"] is not None and named["kept_by"] is None):
             return "declaration"
         made = (pair[0].get("made") or {}).get("storage")
         return "new" if made == "dynamic" else "temporary"
-    return "delete" if storage == "dynamic" else "scope"
+    if storage == "dynamic":
+        return "library" if event.get("destroyed") else "delete"
+    return "scope"
 
 
 def document(program: str, arguments: list[str], record: dict, output: bytes, root: Path,

@@ -9,13 +9,14 @@ from __future__ import annotations
 
 # ("member", name), ("index", n), ("value",), ("deref",), ("base", type name),
 # ("at", n): the element n of a block that a library object keeps, a complete
-# object of its own, written as an index is.
+# object of its own, written as an index is; ("get", n): a std::tuple's element
+# n, written as the standard reaches it, std::get<n>(t).
 Steps = list[tuple]
 # The steps past which an object is a complete object of its own.
 COMPLETE = ("deref", "at")
 
 # The parts a step makes an object, where it is the last step to it.
-PARTS = {"member": "member", "value": "member", "index": "element", "base": "base"}
+PARTS = {"member": "member", "value": "member", "get": "member", "index": "element", "base": "base"}
 
 
 def split_scope(name: str) -> list[str]:
@@ -101,7 +102,7 @@ def trailing_bases(steps: Steps) -> tuple[Steps, list[tuple]]:
 
 def render(base: str, steps: Steps) -> str:
     """`base` and the steps from it, written as C++ would: `*p`, `p->inside`,
-    `v[0]`, `maybe (value)`, `d (base A)`."""
+    `v[0]`, `maybe (value)`, `std::get<1>(t)`, `d (base A)`."""
     steps, bases = trailing_bases(steps)
     name, derefs = base, 0
     for step in steps:
@@ -115,6 +116,9 @@ def render(base: str, steps: Steps) -> str:
         if derefs:
             name = f"({'*' * derefs}{name})" if step[0] in ("index", "at") else "*" * derefs + name
             derefs = 0
+        if step[0] == "get":
+            name = f"std::get<{step[1]}>({name})"
+            continue
         name += {"member": lambda: f".{step[1]}", "index": lambda: f"[{step[1]}]",
                  "at": lambda: f"[{step[1]}]",
                  "value": lambda: " (value)"}[step[0]]()

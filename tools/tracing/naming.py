@@ -15,6 +15,7 @@ from typing import Collection, Iterator, Optional
 import gdb
 
 import grammar
+from bindings import Binding, binding_of
 from grammar import Steps, called, described, is_invented, made, split_scope
 from parts import ARRAY_LIMIT, COMPOUND, Whole, fields_of, note_base, part_at, pointers_in, reach
 
@@ -157,6 +158,9 @@ class Variable:
         self.name = "::".join(scope_of(block, depth if symbol.needs_frame else 1) + [name])
         self.is_reference = symbol.type.strip_typedefs().code in REFERENCES
         self.scope = scope_kind(symbol, block)
+        self.binding, self.line = None, symbol.line
+        if symbol.needs_frame:
+            self.binding, self.line = bound_at(symbol, block, name)
 
     def found(self, steps: Steps, storage: Optional[str] = None, holder: Optional[str] = None,
               kept: bool = False) -> dict:
@@ -166,10 +170,62 @@ class Variable:
         holder = holder or self.name
         name = described(holder, steps, kept=kept)
         storage = storage or storage_of(self.symbol, self.frame)
+        if self.binding is not None and holder == self.name:
+            return self.bound(self.binding, steps, storage)
         return {**name, "storage": storage,
                 "declared": source_of(self.symbol.symtab, self.symbol.line),
                 "scope": None if kept or storage == "dynamic" else self.scope,
                 "kept_by": holder if kept else None}
+
+    def bound(self, binding: Binding, steps: Steps, storage: str) -> dict:
+        """The object reached by `steps` from this name of the structured
+        `binding`: a part of its unnamed variable (bindings.py), or of the
+        temporary that it keeps."""
+        variable = binding.variable(self.name)
+        name = described(self.name, steps)
+        if not any(step[0] in grammar.COMPLETE for step in steps):
+            name["whole"] = variable
+            name["part"] = name["part"] or ("element" if self.names_an_array(binding.initializer) else "member")
+        kept = binding.keeps_a_temporary and storage != "dynamic"
+        if kept:
+            name = {"object": f"{name['object']} (temporary)", "part": name["part"],
+                    "whole": f"{name['whole']} (temporary)"}
+        return {**name, "storage": storage,
+                "declared": source_of(self.symbol.symtab, self.line),
+                "scope": None if kept or storage == "dynamic" else self.scope,
+                "kept_by": variable if kept else None}
+
+    def names_an_array(self, initializer: str) -> bool:
+        """Whether `initializer`, a variable's name, names an array."""
+        if not re.fullmatch(r"[A-Za-z_]\w*", initializer):
+            return False
+        try:
+            return self.frame.read_var(initializer).type.strip_typedefs().code == gdb.TYPE_CODE_ARRAY
+        except (gdb.error, ValueError):
+            return False
+
+
+def bound_at(symbol: gdb.Symbol, block: gdb.Block, name: str) -> tuple[Optional[Binding], int]:
+    """The structured binding declaration that introduces `symbol`, if one
+    does, and its line. clang++ gives the reference it makes for a name of
+    a tuple-like type's binding no line: the declaration is then looked for
+    in the lines of the block."""
+    lines = [symbol.line] if symbol.line else \
+        range(gdb.find_pc_line(block.start).line, gdb.find_pc_line(max(block.end - 1, block.start)).line + 1)
+    for line in lines:
+        binding = binding_of(source_text(symbol.symtab, line), name)
+        if binding is not None:
+            return binding, line
+    return None, symbol.line
+
+
+def source_text(symtab: Optional[gdb.Symtab], line: int) -> str:
+    """The source line `line` of `symtab`'s file, or "" where it is unknown."""
+    if symtab is None or not line:
+        return ""
+    mentions(symtab.fullname(), line, "")  # reads the file into SOURCES
+    lines = SOURCES.get(symtab.fullname(), [])
+    return lines[line - 1] if 0 < line <= len(lines) else ""
 
 
 def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional[int] = None,
@@ -311,6 +367,8 @@ def find(caller: gdb.Frame, files: list[gdb.Block], address: int, type_: gdb.Typ
     files = files + [block for block in files_of(frames) if block not in files]
     for held in variables(frames, files, address):
         steps = None if held.is_reference else part_at(held.value, address, type_)
+        if held.binding is not None and held.binding.by_reference and not held.binding.keeps_a_temporary:
+            continue  # a name for a part of what another variable holds, which names it
         if steps is not None:
             return held.found(steps)
     if moment == "made":

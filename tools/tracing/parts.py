@@ -7,6 +7,7 @@ library to another; a library's union is one step, "value"."""
 
 from __future__ import annotations
 
+import re
 from typing import Iterator, Optional
 
 import gdb
@@ -30,10 +31,26 @@ def is_library_type(type_: gdb.Type) -> bool:
     return name.startswith(("std::", "__gnu_cxx::", "__cxxabiv1::"))
 
 
+# libc++ declares its names in an inline namespace, std::__1, which is no
+# more a part of their name than std:: is.
+INLINE_NAMESPACE = re.compile(r"__\d+$")
+# The base class that holds a std::tuple's element n: libstdc++'s
+# _Head_base<n, T, empty>, libc++'s __tuple_leaf<n, T, empty>.
+TUPLE_ELEMENT = re.compile(r"^std::(?:__\d+::)?(?:_Head_base|__tuple_leaf)<(\d+)[uUlL]*,")
+
+
 def is_internal_type(type_: gdb.Type) -> bool:
     """A library's type that is no part of its interface (a list node, say)."""
     name = type_.strip_typedefs().unqualified().name or ""
-    return any(part.startswith("_") for part in split_scope(name))
+    return any(part.startswith("_") and not INLINE_NAMESPACE.match(part) for part in split_scope(name))
+
+
+def holds_a_value(type_: gdb.Type) -> bool:
+    """Whether `type_` is a class of the library's interface (std::optional,
+    std::variant), whose value is a value of its own, and not one of the
+    classes it is built of (libstdc++'s std::variant nests a union in a
+    union for each alternative, all one value)."""
+    return is_library_type(type_) and not is_internal_type(type_)
 
 
 def part_steps(field: gdb.Field, whole: gdb.Type, in_library: bool) -> Steps:
@@ -41,11 +58,18 @@ def part_steps(field: gdb.Field, whole: gdb.Type, in_library: bool) -> Steps:
     anonymous member or a library's own member, "value" for a library's union."""
     if field.is_base_class:
         base = field.type.strip_typedefs().unqualified()
+        element = TUPLE_ELEMENT.match(base.name or "") if in_library else None
+        if element:
+            return [("get", int(element[1]))]
         return [] if in_library or is_library_type(base) else [("base", base.name)]
     if not field.name:
         return []
     if in_library and field.name.startswith("_"):
-        return [("value",)] if whole.code == gdb.TYPE_CODE_UNION else []
+        if whole.code == gdb.TYPE_CODE_UNION:
+            return [("value",)]
+        # a library's own std::tuple (libstdc++'s std::unique_ptr keeps its
+        # pointer in one): its elements are no elements of the program's
+        return [PRIVATE] if holds_a_value(field.type) else []
     if not whole.name and field.name.startswith("__") and field.name[2:3] not in ("", "_"):
         # g++ calls the member that holds a lambda's capture `x` `__x`; the
         # closure type, unnamed to gdb, is the only one whose members it so names
@@ -76,8 +100,26 @@ def is_byte(type_: gdb.Type) -> bool:
                                   or type_.name == "std::byte")
 
 
-def join(steps: Steps, more: Steps) -> Steps:
-    # Nested unions (std::variant's) are one value.
+# The step into a library's own member of the library's interface's type,
+# past which std::get names nothing the program can reach: no step of a name.
+PRIVATE = ("private",)
+
+
+def visible(steps: Steps) -> Steps:
+    """`steps` without those that lie past a PRIVATE step."""
+    if PRIVATE not in steps:
+        return steps
+    at = steps.index(PRIVATE)
+    return steps[:at] + [step for step in visible(steps[at + 1:]) if step[0] != "get"]
+
+
+def join(steps: Steps, more: Steps, inner: Optional[gdb.Type] = None) -> Steps:
+    """`steps` and then `more`, the steps inside `inner`, where it is known.
+    Nested unions (std::variant's) are one value; a value of a library's
+    class that is itself such a class's value, as in
+    std::optional<std::optional<A>>, is a value of the value."""
+    if inner is not None and holds_a_value(inner):
+        return steps + more
     if steps and more and steps[-1] == ("value",) and more[0] == ("value",):
         more = more[1:]
     return steps + more
@@ -163,7 +205,7 @@ def part_at(value: gdb.Value, address: int, type_: gdb.Type,
         for (member, steps, inside), is_base in zip(fields_of(value, in_library), placed):
             found = part_at(member, address, type_, inside, is_base)
             if found is not None:
-                return join(steps, found)
+                return visible(join(steps, found, member.type))
         for part, steps in ([] if as_base else virtual_parts(value)):
             found = part_at(part, address, type_, in_library, True)
             if found is not None:
@@ -178,7 +220,7 @@ def pointers_in(value: gdb.Value, in_library: bool = False,
     steps = steps or []
     whole = value.type.strip_typedefs()
     if whole.code == gdb.TYPE_CODE_PTR:
-        yield steps, value, in_library
+        yield visible(steps), value, in_library
     elif whole.code == gdb.TYPE_CODE_ARRAY and whole.target().sizeof:
         for index in range(min(whole.sizeof // whole.target().sizeof, ARRAY_LIMIT)):
             yield from pointers_in(value[index], in_library, steps + [("index", index)])

@@ -4,9 +4,10 @@
 // of cases both must pass is tests/trace/grammar_cases.json (the test
 // Web.Grammar runs it against this file). A step is ['member', name],
 // ['index', n], ['at', n] (an element of a block a library object keeps),
-// ['value'] (the value of a library's union), ['deref'] or ['base', type].
+// ['value'] (the value of a library's union), ['get', n] (a std::tuple's
+// element n, std::get<n>(t)), ['deref'] or ['base', type].
 const COMPLETE = new Set(['deref', 'at']);
-const PARTS = { member: 'member', value: 'member', index: 'element', base: 'base' };
+const PARTS = { member: 'member', value: 'member', get: 'member', index: 'element', base: 'base' };
 
 // 'main::{lambda()#1}::operator()() const' as its parts, split at each '::'
 // outside brackets.
@@ -115,6 +116,10 @@ export function render(base, given) {
         if (derefs) {
             name = kind === 'index' || kind === 'at' ? `(${'*'.repeat(derefs)}${name})` : '*'.repeat(derefs) + name;
             derefs = 0;
+        }
+        if (kind === 'get') {
+            name = `std::get<${what}>(${name})`;
+            continue;
         }
         name += { member: `.${what}`, index: `[${what}]`, at: `[${what}]`, value: ' (value)' }[kind];
     }
