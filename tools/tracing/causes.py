@@ -68,6 +68,28 @@ def leaving_lines(path: str) -> list[tuple[int, str]]:
     return found
 
 
+# The library's functions that construct an object in storage they are
+# given: std::construct_at is a placement new-expression ([specialized.construct]),
+# and an allocator's construct calls it (or one).
+CONSTRUCTING_IN_PLACE = re.compile(r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct)\b"
+                                   r"|std::(?:__1::)?allocator_traits<.*>::construct\b"
+                                   r"|(?:std::(?:__1::)?|__gnu_cxx::)(?:__new_allocator|new_allocator|allocator)<.*>::construct\b)")
+
+
+def constructs_in_place(frame: gdb.Frame) -> bool:
+    """Whether the program's own code called the library's frames between
+    `frame`, an A's constructor, and the first of the program's own only to
+    construct the A in storage it gave: there is then no library object
+    around it, and the object, made by a new-expression, has dynamic storage
+    duration wherever the storage lies ([basic.stc])."""
+    names = []
+    caller = frame.older()
+    while caller is not None and not is_own(caller.find_sal().symtab):
+        names.append(function_name(caller))
+        caller = caller.older()
+    return caller is not None and bool(names) and all(CONSTRUCTING_IN_PLACE.match(name) for name in names)
+
+
 def placed(frame: Optional[gdb.Frame]) -> bool:
     """Whether the program's own `frame` runs a placement new-expression:
     what it constructs is made in storage that the program gave it, a

@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import naming  # noqa: E402, found through the sys.path entry above
 import parts  # noqa: E402, found through the sys.path entry above
 from build_hint import DEBUG_BUILD  # noqa: E402, found through the sys.path entry above
-from causes import cause, leaving_lines, throwing_lines  # noqa: E402, found through the sys.path entry above
+from causes import cause, constructs_in_place, leaving_lines, throwing_lines  # noqa: E402, found through the sys.path entry above
 
 
 class TraceError(Exception):
@@ -370,7 +370,8 @@ class Recorder:
         whole: naming.Whole | None
         try:
             if event["event"] == "construct":
-                event["made"], whole = naming.made_at(frame, this, event.get("by") == "new")
+                event["made"], whole = naming.made_at(frame, this,
+                                                      event.get("by") == "new" or constructs_in_place(frame))
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
                 if address in self.freed:

@@ -106,7 +106,7 @@ const cases = [
     { program: 'not_taken', step: { line: 'dtor of 2' }, says: /^Control left the scope of its declaration: at its block's closing brace/ },
     { program: 'not_taken', step: { line: 'dtor of 1' }, says: /^A delete-expression destroyed it/ },
     { program: 'not_taken', step: { line: 'dtor of 1', nth: 2 }, says: /^A delete-expression destroyed it/ },
-    { program: 'not_taken', step: { line: 'dtor of 1', nth: 3 }, says: /^A call of its destructor written in the program/ },
+    { program: 'not_taken', step: { line: 'dtor of 1', nth: 3 }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'not_taken', step: { line: 'ctor of 1', nth: 3 }, says: /^A new-expression made .* until something destroys it, a delete-expression or an explicit call of its destructor/ },
     { program: 'holders', step: { start: true }, says: /^Before any line, the program's static initialization is done \(zero-initialization, and constant initialization/ },
     { program: 'holders', step: { line: 'ctor of 1' }, says: /^An object with static storage duration .* an inline variable \(C\+\+17 on\) is ordered only after the inline variables whose definitions precede each of its own/ },
@@ -127,17 +127,17 @@ const cases = [
     { program: 'cut_short', step: { never: 'main()::held[0]' }, says: /^Nothing destroyed it before the run ended: an object with dynamic storage duration lives until something destroys it/ },
     { program: 'parameter', step: { line: 'ctor of 1' }, says: /a parameter made straight from a prvalue/ },
     // a call of the destructor written in the program, whatever part or storage duration the object has
-    { program: 'destructor_calls', step: { line: 'dtor of 4' }, says: /^A call of its destructor written in the program/ },
-    { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 2 }, says: /^A call of its destructor written in the program/ },
-    { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 3 }, says: /^A call of its destructor written in the program/ },
+    { program: 'destructor_calls', step: { line: 'dtor of 4' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
+    { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 2 }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
+    { program: 'destructor_calls', step: { line: 'dtor of 4', nth: 3 }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     // and each made again in its place by a placement new: a member, an element, a static variable
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 2 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'element' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(a non-inline explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(a non-inline explicit specialization is ordered\)/ },
-    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of the constructor of an array's element goes before the next element is constructed/ },
-    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of the constructor of an array's element before the next element is constructed/ },
+    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of the constructor that initializes an array's element with no initializer of its own, or that copies one as the whole array is copied, goes before the next element is constructed/ },
+    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of the constructor that initializes an array's element with no initializer of its own, or that copies one as the whole array is copied, before the next element is constructed/ },
     // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
     { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
@@ -163,6 +163,16 @@ const cases = [
     { program: 'scope_left_without_a_brace', step: { line: 'dtor of 2' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*at the end of the if, switch, for or while statement whose init-statement or condition declares it/ },
     // a lambda's init-captures, which no constructor and no aggregate makes
     { program: 'captured', step: { line: 'ctor of 1' }, keys: { part: 'member' }, says: /^A member is initialized as part of its object, .* a lambda's captures are members of its closure object, initialized as the lambda-expression is evaluated/ },
+    // storage the program gives: an allocator's construct, which makes the
+    // object by a placement new-expression, and a member destroyed by a
+    // written call of its whole's destructor; then the temporaries of a
+    // default argument of elements that have initializers of their own
+    { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'library', storage: 'dynamic' }, says: /^A call into the library made this object with dynamic storage duration: .*or as std::construct_at makes one, by a placement new-expression, in storage the program gives it\. It lives until it is destroyed, .*by a call of its destructor/ },
+    { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
+    { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { storage: 'temporary' }, says: /with no initializer of its own, or that copies one as the whole array is copied, goes before the next element is constructed; .*\(since C\+\+17; C\+\+11 and C\+\+14 end it as its function returns\)/ },
+    // a thread_local owner, which std::exit destroys before the statics
+    { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
 ];
 
 test('each case gets its own sentence', { skip: !reasonsBuild && 'LIFETIMES_TRACE_REASONS is not set' }, async () => {
