@@ -71,9 +71,10 @@ def leaving_lines(path: str) -> list[tuple[int, str]]:
 # The library's functions that construct an object in storage they are
 # given: std::construct_at is a placement new-expression ([specialized.construct]),
 # and an allocator's construct calls it (or one).
-CONSTRUCTING_IN_PLACE = re.compile(r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct)\b"
-                                   r"|std::(?:__1::)?allocator_traits<.*>::construct\b"
-                                   r"|(?:std::(?:__1::)?|__gnu_cxx::)(?:__new_allocator|new_allocator|allocator)<.*>::construct\b)")
+CONSTRUCTING_IN_PLACE = re.compile(
+    r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct)\b"
+    r"|std::(?:__1::)?allocator_traits<.*>::construct\b"
+    r"|(?:std::(?:__1::)?|__gnu_cxx::)(?:__new_allocator|new_allocator|allocator)<.*>::construct\b)")
 
 
 def constructs_in_place(frame: gdb.Frame) -> bool:

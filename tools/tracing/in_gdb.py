@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import naming  # noqa: E402, found through the sys.path entry above
 import parts  # noqa: E402, found through the sys.path entry above
 from build_hint import DEBUG_BUILD  # noqa: E402, found through the sys.path entry above
-from causes import cause, constructs_in_place, leaving_lines, throwing_lines  # noqa: E402, found through the sys.path entry above
+from causes import (  # noqa: E402, found through the sys.path entry above
+    cause, constructs_in_place, leaving_lines, throwing_lines)
 
 
 class TraceError(Exception):

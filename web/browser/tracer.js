@@ -68,9 +68,15 @@ export const LIBRARY = /^[^(]*\bstd::/;
 // construction is the declaration of the variable that holds it, a
 // new-expression where it lies on the heap, or a temporary; a destruction is
 // the exit where main is no longer running, a delete-expression where it
-// lies on the heap, or the end of its scope; run_worker.js then tells a
+// lies on the heap and no library frame destroys it, or the end of its scope; run_worker.js then tells a
 // `return` or a `goto` from those by the statement that the frame reached
 // (leaving.js), as tools/trace does.
+// A container's destructor, or the last std::shared_ptr of what
+// std::make_shared made, destroys what it holds through its allocator
+// ([container.reqmts], [util.smartptr.shared.create]): no delete-expression
+// runs where the library's frames destroy (`std::_Destroy`,
+// `allocator_traits<...>::destroy`, `std::destroy_at`).
+const DESTROYING = /(?:::|\d)_*[Dd]estroy(?:_at)?(?![a-zA-Z])/;
 export function byOf(event, chain, { named, onHeap, phase }) {
     const past = chain.filter((frame) => !(frame.name in EVENTS));
     const own = past.findIndex((frame) => !LIBRARY.test(frame.name));
@@ -86,6 +92,9 @@ export function byOf(event, chain, { named, onHeap, phase }) {
         return 'exit';
     }
     if (between.length && !outermost.includes('~')) {
+        return 'library';
+    }
+    if (onHeap && between.some((frame) => DESTROYING.test(frame.name))) {
         return 'library';
     }
     return onHeap ? 'delete' : 'scope';
