@@ -15,7 +15,8 @@ from typing import Optional
 
 import gdb
 
-from naming import SOURCES, complete, is_own, mentions, source_of
+import naming
+from naming import SOURCES, complete, is_own, source_of
 
 # The C and C++ libraries' functions that end a process or a thread and
 # destroy its objects on the way: glibc's and the C++ ABI's.
@@ -29,11 +30,7 @@ def function_name(frame: gdb.Frame) -> str:
 
 
 def source_line(path: Optional[str], line: int) -> str:
-    if path is None or line is None:
-        return ""
-    mentions(path, line, "")  # reads the file into SOURCES
-    lines = SOURCES.get(path, [])
-    return lines[line - 1] if 0 < line <= len(lines) else ""
+    return "" if path is None or line is None else naming.source_line(path, line)
 
 
 # A return or goto that begins its line's statement, after a closing brace, an
