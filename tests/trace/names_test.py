@@ -279,6 +279,22 @@ class Names(unittest.TestCase):
         kept = [line["text"] for line in lines].index("body") < lines.index(items[-1])
         self.assertEqual({line["kept_by"] for line in items}, {f"the range-for at line {loop}" if kept else None})
 
+    def test_each_compiler_gives_the_same_name_and_declaration(self):
+        def at(pattern):
+            return source("declarations", pattern)
+        member, out_of_line = at(r"member's definition"), at(r"outOfLine's definition")
+        in_init, owned = at(r"static A inInit;"), at(r"A\* owned = new A;")
+        made = {(line["object"], line["scope"], line["declared"]) for line in traced("declarations")["lines"]
+                if line["event"] == "construct"}
+        self.assertEqual(made, {
+            # a static data member is declared by its definition, where it is initialized
+            ("outer::Single::member", "class", member), ("Holder<int>::outOfLine", "class", out_of_line),
+            # a lambda's closure type is declared in the namespace, not in the variable
+            ("{lambda}::inInit", "block", in_init),
+            ("main()::owner.plain", "block", at(r"Owner owner;")),
+            # made by a default member initializer, on its own line
+            ("*main()::owner.owned", None, owned)})
+
     def test_a_member_of_an_aggregate_temporary_is_a_part_of_it(self):
         # No constructor of an aggregate runs, so only its destructor shows
         # the whole: the name is the part's all the same, on every line, on
@@ -363,7 +379,8 @@ class Names(unittest.TestCase):
             2: ("ctor of 2", "returns()::local", "declaration", at(r"^\s*A local;")),
             3: ("dtor of 2", "returns()::local", "return", at(r"return early;")),
             5: ("dtor of 2", "loops()::each", "goto", at(r"goto again;")),
-            7: ("dtor of 2", "loops()::each", "scope", ANY),
+            # the last pass, which does not take the goto, reaches the block's end
+            7: ("dtor of 2", "loops()::each", "scope", at(r"^}  // the last pass ends here")),
             9: ("dtor of 2", "throws()::unwound", "unwinding", at(r"throw 1;")),
             10: ("ctor of 2", "main()::maybe (value)", "library", at(r"maybe.emplace")),
             11: ("dtor of 2", "main()::maybe (value)", "library", at(r"maybe.reset")),

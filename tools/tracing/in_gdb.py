@@ -373,6 +373,12 @@ class Recorder:
                 event["made"], whole = naming.made_at(frame, this, event.get("by") == "new")
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
+                if event["found"] is not None and event["found"]["scope"] == "class" \
+                        and event["made"]["declared"] is not None:
+                    # A static data member is declared where its definition
+                    # is, out of its class too, which is where it is
+                    # initialized: clang++ gives the declaration in the class.
+                    event["found"]["declared"] = event["made"]["declared"]
                 if address in self.freed:
                     # a variable that holds it is its name: only references can mislead
                     self.stale[id(event)] = naming.holders(caller, files, address, type_, whole,

@@ -70,9 +70,30 @@ def scope_of(block: gdb.Block, depth: int = 1) -> list[str]:
     functions: list[str] = []
     while block is not None and not block.is_static and not block.is_global:
         if block.function is not None:
-            functions.insert(0, block.function.name)
+            functions.insert(0, without_variables(block.function.name))
         block = block.superblock
     return grammar.scope(functions, depth)
+
+
+def without_variables(function: str) -> str:
+    """A function's qualified name without the variables in it: g++ names a
+    lambda in the initializer of a variable at namespace scope after the
+    variable (`first::{lambda()#1}::operator()() const`), but its closure
+    type is declared in the namespace ([expr.prim.lambda.closure]), and a
+    variable is no scope."""
+    parts = split_scope(function)
+    kept = [part for index, part in enumerate(parts)
+            if not (0 < index + 1 < len(parts) and parts[index + 1].startswith("{lambda")
+                    and "(" not in part and is_variable("::".join(parts[:index + 1])))]
+    return "::".join(kept)
+
+
+def is_variable(name: str) -> bool:
+    try:
+        symbol = gdb.lookup_global_symbol(name) or gdb.lookup_static_symbol(name)
+    except gdb.error:
+        return False
+    return symbol is not None and symbol.is_variable
 
 
 def frame_depths(frames: list[gdb.Frame]) -> list[int]:
@@ -652,8 +673,27 @@ def made_at(frame: gdb.Frame, this: gdb.Value, placed: bool = False) -> tuple[di
         storage = "static"  # a reference's temporary, before the reference is bound
     own = [caller for caller in callers if is_own(caller.find_sal().symtab)]
     sal = own[0].find_sal() if own else frame.find_sal()
+    line = sal.line if sal.symtab is None else initializer_line(sal.symtab.fullname(), sal.line, whole_type.name)
     kind = "new" if storage == "dynamic" else "temporary"
-    name = described(made(kind, whole_type.name, sal.line),
+    name = described(made(kind, whole_type.name, line),
                      [("deref",)] + steps if kind == "new" else steps, made_up=True)
-    return ({**name, "storage": storage, "declared": source_of(sal.symtab, sal.line),
+    return ({**name, "storage": storage, "declared": source_of(sal.symtab, line),
              "scope": None, "kept_by": None}, (whole_address, whole_type))
+
+
+def initializer_line(path: str, line: int, type_name: Optional[str]) -> int:
+    """The line that made an object of `type_name` on `line` of `path`; g++
+    12 puts the code of a default member initializer (`A* owned = new A;`)
+    on the first line of its class, where the implicit constructor is: the
+    line in the class's body that makes one, where only one does."""
+    if type_name is None or not re.match(r"\s*(struct|class)\b", source_line(path, line)):
+        return line
+    making = re.compile(rf"\bnew\s+{re.escape(type_name)}\b|\bmake_(unique|shared)<{re.escape(type_name)}\b")
+    found = []
+    for number in range(line + 1, len(SOURCES.get(path, [])) + 1):
+        text = source_line(path, number)
+        if re.match(r"\s*};", text):
+            break
+        if making.search(text.split("//", 1)[0]):
+            found.append(number)
+    return found[0] if len(found) == 1 else line
