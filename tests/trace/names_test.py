@@ -282,13 +282,13 @@ class Names(unittest.TestCase):
     def test_each_compiler_gives_the_same_name_and_declaration(self):
         def at(pattern):
             return source("declarations", pattern)
-        member, out_of_line = at(r"member's definition"), at(r"outOfLine's definition")
+        member = at(r"member's definition")
         in_init, owned = at(r"static A inInit;"), at(r"A\* owned = new A;")
         made = {(line["object"], line["scope"], line["declared"]) for line in traced("declarations")["lines"]
                 if line["event"] == "construct"}
         self.assertEqual(made, {
             # a static data member is declared by its definition, where it is initialized
-            ("outer::Single::member", "class", member), ("Holder<int>::outOfLine", "class", out_of_line),
+            ("outer::Single::member", "class", member),
             # a lambda's closure type is declared in the namespace, not in the variable
             ("{lambda}::inInit", "block", in_init),
             ("main()::owner.plain", "block", at(r"Owner owner;")),

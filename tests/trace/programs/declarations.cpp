@@ -1,7 +1,9 @@
 // Where an object is declared, and what it is named, where the compilers'
 // debugging information differs: a static data member defined out of its
-// class, an object that a default member initializer makes with new, and a
-// static of a lambda that initializes a variable at namespace scope.
+// class (not a class template's, whose initialization is unordered and may
+// come before std::cout's with libstdc++), an object that a default member
+// initializer makes with new, and a static of a lambda that initializes a
+// variable at namespace scope.
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;
@@ -12,13 +14,6 @@ struct Single {
 };
 A Single::member;  // member's definition
 }  // namespace outer
-
-template <typename T>
-struct Holder {
-    static A outOfLine;
-};
-template <typename T>
-A Holder<T>::outOfLine;  // outOfLine's definition
 
 int first = [] {
     static A inInit;
@@ -32,6 +27,6 @@ struct Owner {
 };
 
 int main() {
-    static_cast<void>(&Holder<int>::outOfLine);
     Owner owner;
+    static_cast<void>(first);
 }
