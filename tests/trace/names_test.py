@@ -330,6 +330,65 @@ class Names(unittest.TestCase):
         kept = [line["text"] for line in lines].index("body") < lines.index(items[-1])
         self.assertEqual({line["kept_by"] for line in items}, {f"the range-for at line {loop}" if kept else None})
 
+    def test_each_compiler_gives_the_same_name_and_declaration(self):
+        def at(pattern):
+            return source("declarations", pattern)
+        member = at(r"member's definition")
+        in_init, owned = at(r"static A inInit;"), at(r"A\* owned = new A;")
+        made = {(line["object"], line["scope"], line["declared"]) for line in traced("declarations")["lines"]
+                if line["event"] == "construct"}
+        self.assertEqual(made, {
+            # a static data member is declared by its definition, where it is initialized
+            ("outer::Single::member", "class", member),
+            # a lambda's closure type is declared in the namespace, not in the variable
+            ("{lambda}::inInit", "block", in_init),
+            ("main()::owner.plain", "block", at(r"Owner owner;")),
+            # made by a default member initializer, on its own line
+            ("*main()::owner.owned", None, owned)})
+
+    def test_a_member_of_an_aggregate_temporary_is_a_part_of_it(self):
+        # No constructor of an aggregate runs, so only its destructor shows
+        # the whole: the name is the part's all the same, on every line, on
+        # the line that made it with every compiler.
+        def made(pattern):
+            return source("aggregate_temporaries", pattern)
+        got, passed = made(r"Box\{\}\.get\(\)"), made(r"^Box makeBox")
+        argument, row = made(r"numbers\(A\{\}\)"), made(r"Row\{\}\.get\(\)")
+        lines = traced("aggregate_temporaries")["lines"]
+        texts = [line["text"] for line in lines]
+        items = [line for line in lines if line["event"] != "other"]
+
+        def kept(line, body):
+            # C++23 keeps a range initializer's temporaries for the whole
+            # loop where the compiler does (g++ 12 does not yet)
+            destroyed = next(entry for entry in items[4:] if entry["id"] == line["id"] and entry["event"] == "destruct")
+            return f"the range-for at line {line['declared'].rsplit(':', 1)[1]}" \
+                if texts.index(body) < lines.index(destroyed) else None
+
+        def box(where):
+            return f"temporary Box at line {where.rsplit(':', 1)[1]}"
+
+        def rows(where):
+            return f"temporary Row at line {where.rsplit(':', 1)[1]}"
+        self.assertEqual(
+            [(line["text"], line["object"], line["part"], line["whole"], line["declared"], line["dangling"])
+             for line in items],
+            [("ctor of 1", f"({box(got)}).inside", "member", box(got), got, False),
+             # get() returned a reference to the member, which dangles
+             ("dtor of 1", f"({box(got)}).inside", "member", box(got), got, True),
+             # a parameter of an aggregate type made from a prvalue
+             ("ctor of 1", f"({box(passed)}).inside", "member", box(passed), passed, False),
+             ("dtor of 1", f"({box(passed)}).inside", "member", box(passed), passed, False),
+             ("ctor of 1", f"temporary A at line {argument.rsplit(':', 1)[1]}", None, None, argument, False),
+             ("dtor of 1", f"temporary A at line {argument.rsplit(':', 1)[1]}", None, None, argument, False),
+             ("ctor of 1", f"({rows(row)}).items[0]", "element", rows(row), row, False),
+             ("ctor of 2", f"({rows(row)}).items[1]", "element", rows(row), row, False),
+             ("dtor of 2", f"({rows(row)}).items[1]", "element", rows(row), row, False),
+             ("dtor of 1", f"({rows(row)}).items[0]", "element", rows(row), row, items[9]["dangling"])])
+        self.assertEqual([line["kept_by"] for line in items[:4]], [None] * 4)
+        self.assertEqual({line["kept_by"] for line in items[4:6]}, {kept(items[4], "body 1")})
+        self.assertEqual({line["kept_by"] for line in items[6:]}, {kept(items[6], "row")})
+
     def test_each_line_is_its_own_objects_whatever_other_threads_do(self):
         # Each constructor and destructor waits, after its line, for the
         # other thread's: both lines are written while both run.
@@ -371,7 +430,8 @@ class Names(unittest.TestCase):
             2: ("ctor of 2", "returns()::local", "declaration", at(r"^\s*A local;")),
             3: ("dtor of 2", "returns()::local", "return", at(r"return early;")),
             5: ("dtor of 2", "loops()::each", "goto", at(r"goto again;")),
-            7: ("dtor of 2", "loops()::each", "scope", ANY),
+            # the last pass, which does not take the goto, reaches the block's end
+            7: ("dtor of 2", "loops()::each", "scope", at(r"^}  // the last pass ends here")),
             9: ("dtor of 2", "throws()::unwound", "unwinding", at(r"throw 1;")),
             10: ("ctor of 2", "main()::maybe (value)", "library", at(r"maybe.emplace")),
             11: ("dtor of 2", "main()::maybe (value)", "library", at(r"maybe.reset")),

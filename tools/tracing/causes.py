@@ -15,7 +15,8 @@ from typing import Optional
 
 import gdb
 
-from naming import SOURCES, complete, is_own, mentions, source_of
+import naming
+from naming import SOURCES, complete, is_own, source_of
 
 # The C and C++ libraries' functions that end a process or a thread and
 # destroy its objects on the way: glibc's and the C++ ABI's.
@@ -31,11 +32,7 @@ def function_name(frame: gdb.Frame) -> str:
 
 
 def source_line(path: Optional[str], line: int) -> str:
-    if path is None or line is None:
-        return ""
-    mentions(path, line, "")  # reads the file into SOURCES
-    lines = SOURCES.get(path, [])
-    return lines[line - 1] if 0 < line <= len(lines) else ""
+    return "" if path is None or line is None else naming.source_line(path, line)
 
 
 # A return or goto that begins its line's statement, after a closing brace, an
@@ -185,6 +182,13 @@ def jumped_from(path: str, line: int) -> Optional[int]:
 def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
     """Where `frame` runs the declaration line of an array of its block that
     holds `address`, the line of that block's closing brace, else None."""
+    return declaring_block_end(frame, address, arrays_here=True)
+
+
+def declaring_block_end(frame: gdb.Frame, address: int, arrays_here: bool = False) -> Optional[int]:
+    """The line of the closing brace of the block that declares the variable
+    of `frame` that holds `address` (with `arrays_here`, only an array
+    declared on the line `frame` runs), else None."""
     sal = frame.find_sal()
     try:
         block = frame.block()
@@ -192,8 +196,8 @@ def array_block_end(frame: gdb.Frame, address: int) -> Optional[int]:
         return None
     while block is not None and not block.is_static:
         for symbol in block:
-            if symbol.line != sal.line or not symbol.is_variable or not symbol.needs_frame \
-                    or symbol.type.strip_typedefs().code != gdb.TYPE_CODE_ARRAY:
+            if not symbol.is_variable or not symbol.needs_frame or arrays_here and (
+                    symbol.line != sal.line or symbol.type.strip_typedefs().code != gdb.TYPE_CODE_ARRAY):
                 continue
             try:
                 start = int(symbol.value(frame).address)
@@ -298,6 +302,13 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
     if jump is not None:
         return {"at": source_of(sal.symtab, jump), "by": "goto"}
+    if at is not None and JUMP.search(code_of(sal.symtab.fullname(), at["line"])):
+        # g++ puts the end of a block on the line of a goto or return before
+        # it where both run the same destructions (`} else\n goto again;`):
+        # this pass did not take the jump, and reached the block's end.
+        end = declaring_block_end(callers[own], int(this))
+        if end is not None:
+            at = source_of(sal.symtab, end)
     # the end of a scope, or a delete: the storage tells; but a container's
     # destructor, or the last std::shared_ptr of what std::make_shared made,
     # destroys what it holds through its allocator ([container.reqmts],

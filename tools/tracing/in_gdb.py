@@ -375,6 +375,12 @@ class Recorder:
                                                       event.get("by") == "new" or constructs_in_place(frame))
                 files = naming.files_of(list(naming.own_frames(caller)))
                 event["found"] = naming.find(caller, files, address, type_, None, "made")
+                if event["found"] is not None and event["found"]["scope"] == "class" \
+                        and event["made"]["declared"] is not None:
+                    # A static data member is declared where its definition
+                    # is, out of its class too, which is where it is
+                    # initialized: clang++ gives the declaration in the class.
+                    event["found"]["declared"] = event["made"]["declared"]
                 if address in self.freed:
                     # a variable that holds it is its name: only references can mislead
                     self.stale[id(event)] = naming.holders(caller, files, address, type_, whole,
@@ -408,6 +414,15 @@ class Recorder:
                     if kept is not None:
                         made["settled"] = kept
                         return
+                if made is not None and made["made"]["storage"] == "temporary" and made["made"]["part"] is None \
+                        and not made.get("found"):
+                    # a member of an aggregate temporary, whose destructor shows the whole
+                    part = naming.temporary_part(frame, this, made["made"])
+                    if part is not None:
+                        made["made"] = part
+                        if settled is not None and (settled["kept_by"] or "").startswith("the range-for"):
+                            made["settled"] = {**settled, **{key: part[key] for key in
+                                                             ("object", "part", "whole", "declared")}}
                 # An object of the heap that its making line destroys (a body on
                 # one line, `{ std::vector<A> v(2); }`) is named now: the line
                 # has not ended, but the statement that made it has, since it
@@ -463,6 +478,13 @@ class Recorder:
                                     whole, "settled", stale)
             except gdb.error:
                 found = None
+            made_line = (event["made"]["declared"] or {}).get("line")
+            if found is None and event["made"]["storage"] == "temporary" and made_line is not None \
+                    and made_line == naming.range_for_line(gdb.newest_frame()):
+                # C++23 keeps every temporary of a range-for's range
+                # initializer for the whole loop, an argument of the call
+                # that makes the range too ([stmt.ranged])
+                found = {"object": None}
             if found is not None and found["object"] is None:
                 # a temporary that a range-for keeps: named as made, kept by the
                 # loop, whose made-up reference has no line of its own

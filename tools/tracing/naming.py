@@ -41,11 +41,9 @@ def own_frames(frame: gdb.Frame) -> Iterator[gdb.Frame]:
 SOURCES: dict[str, list[str]] = {}
 
 
-def mentions(path: Optional[str], line: int, name: str) -> bool:
-    """Whether the source line `line` of the file `path` names the variable
-    that `name` starts from (`p` of `*main()::p`, `head` of `head->next`)."""
-    if path is None:
-        return True
+def source_line(path: str, line: int) -> str:
+    """The text of the source line `line` of the file `path`, or "" where
+    there is none."""
     if path not in SOURCES:
         try:
             with open(path, encoding="utf-8", errors="replace") as file:
@@ -53,7 +51,15 @@ def mentions(path: Optional[str], line: int, name: str) -> bool:
         except OSError:
             SOURCES[path] = []
     lines = SOURCES[path]
-    text = lines[line - 1] if 0 < line <= len(lines) else ""
+    return lines[line - 1] if 0 < line <= len(lines) else ""
+
+
+def mentions(path: Optional[str], line: int, name: str) -> bool:
+    """Whether the source line `line` of the file `path` names the variable
+    that `name` starts from (`p` of `*main()::p`, `head` of `head->next`)."""
+    if path is None:
+        return True
+    text = source_line(path, line)
     variable = split_scope(re.split(r"->|\.|\[| \(", name.lstrip("*("), maxsplit=1)[0])[-1].rstrip(")")
     return re.search(rf"\b{re.escape(variable)}\b", text) is not None
 
@@ -65,9 +71,30 @@ def scope_of(block: gdb.Block, depth: int = 1) -> list[str]:
     functions: list[str] = []
     while block is not None and not block.is_static and not block.is_global:
         if block.function is not None:
-            functions.insert(0, block.function.name)
+            functions.insert(0, without_variables(block.function.name))
         block = block.superblock
     return grammar.scope(functions, depth)
+
+
+def without_variables(function: str) -> str:
+    """A function's qualified name without the variables in it: g++ names a
+    lambda in the initializer of a variable at namespace scope after the
+    variable (`first::{lambda()#1}::operator()() const`), but its closure
+    type is declared in the namespace ([expr.prim.lambda.closure]), and a
+    variable is no scope."""
+    parts = split_scope(function)
+    kept = [part for index, part in enumerate(parts)
+            if not (0 < index + 1 < len(parts) and parts[index + 1].startswith("{lambda")
+                    and "(" not in part and is_variable("::".join(parts[:index + 1])))]
+    return "::".join(kept)
+
+
+def is_variable(name: str) -> bool:
+    try:
+        symbol = gdb.lookup_global_symbol(name) or gdb.lookup_static_symbol(name)
+    except gdb.error:
+        return False
+    return symbol is not None and symbol.is_variable
 
 
 def frame_depths(frames: list[gdb.Frame]) -> list[int]:
@@ -454,10 +481,13 @@ def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this
     that part where a reference in scope is bound to a subobject of the
     complete object: the reference keeps the whole temporary
     ([class.temporary]), every member of it, not only the one it names.
-    `made` is the name that the part's construction made up."""
-    (address, type_), steps, _ = complete(frame, this)
+    `made` is the name that the part's construction made up. A reference
+    declared on the line that destroys the temporary is bound in the
+    full-expression that ends it, and keeps nothing (`Box{}.get()`)."""
+    (address, type_), steps, callers = complete(frame, this)
     if not steps or made.get("declared") is None:
         return None
+    here = next((caller.find_sal() for caller in callers if is_own(caller.find_sal().symtab)), None)
     try:
         whole = gdb.Value(address).cast(type_.pointer()).dereference()
     except gdb.error:
@@ -465,6 +495,9 @@ def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this
     frames = list(own_frames(caller))
     files = files + [block for block in files_of(frames) if block not in files]
     for variable in variables(frames, files):
+        if here is not None and variable.symbol.needs_frame and variable.symbol.line == here.line \
+                and variable.symbol.symtab is not None and variable.symbol.symtab.fullname() == here.symtab.fullname():
+            continue
         for name, reference in references_in(variable):
             try:
                 referenced = reference.referenced_value()
@@ -477,6 +510,27 @@ def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this
                 return {**named, "storage": storage_of(variable.symbol, variable.frame),
                         "declared": made["declared"], "scope": None, "kept_by": name}
     return None
+
+
+def temporary_part(frame: gdb.Frame, this: gdb.Value, made: dict) -> Optional[dict]:
+    """At the destruction of an A that its construction named as a complete
+    temporary, by `frame` (its destructor): its name as the part it is of
+    the temporary whose destructor runs it, `(temporary Box at line 9).inside`.
+    No constructor runs for an aggregate (`Box{}`), so only its destructor
+    shows the whole. g++ 12 puts the construction of an aggregate's member
+    on the closing brace of the function, where no temporary is made: the
+    temporary is then declared on the line that destroys it, the end of its
+    full-expression."""
+    (_, type_), steps, callers = complete(frame, this)
+    declared = made.get("declared")
+    if not steps or declared is None:
+        return None
+    own = [caller.find_sal() for caller in callers if is_own(caller.find_sal().symtab)]
+    if own and own[0].symtab.fullname() == declared["file"] and own[0].line < declared["line"] \
+            and source_line(declared["file"], declared["line"]).strip().startswith("}"):
+        declared = source_of(own[0].symtab, own[0].line)
+    named = described(grammar.made("temporary", type_.name, declared["line"]), steps, made_up=True)
+    return {**made, **named, "declared": declared}
 
 
 def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
@@ -502,6 +556,21 @@ def range_for(frames: list[gdb.Frame], address: int, type_: gdb.Type) -> bool:
                     return True
             block = None if block.function is not None else block.superblock
     return False
+
+
+def range_for_line(frame: gdb.Frame) -> Optional[int]:
+    """The line of the range-for statement whose loop `frame` runs, the
+    innermost: the line where the block of the reference it makes up for
+    its range begins, since that reference has no line of its own."""
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return None
+    while block is not None and not block.is_static:
+        if any(symbol.is_variable and is_invented(symbol.name) and "range" in symbol.name for symbol in block):
+            return gdb.find_pc_line(block.start).line or None
+        block = None if block.function is not None else block.superblock
+    return None
 
 
 def references_to(caller: gdb.Frame, files: list[gdb.Block], address: int,
@@ -662,8 +731,27 @@ def made_at(frame: gdb.Frame, this: gdb.Value, placed: bool = False) -> tuple[di
         storage = "static"  # a reference's temporary, before the reference is bound
     own = [caller for caller in callers if is_own(caller.find_sal().symtab)]
     sal = own[0].find_sal() if own else frame.find_sal()
+    line = sal.line if sal.symtab is None else initializer_line(sal.symtab.fullname(), sal.line, whole_type.name)
     kind = "new" if storage == "dynamic" else "temporary"
-    name = described(made(kind, whole_type.name, sal.line),
+    name = described(made(kind, whole_type.name, line),
                      [("deref",)] + steps if kind == "new" else steps, made_up=True)
-    return ({**name, "storage": storage, "declared": source_of(sal.symtab, sal.line),
+    return ({**name, "storage": storage, "declared": source_of(sal.symtab, line),
              "scope": None, "kept_by": None}, (whole_address, whole_type))
+
+
+def initializer_line(path: str, line: int, type_name: Optional[str]) -> int:
+    """The line that made an object of `type_name` on `line` of `path`; g++
+    12 puts the code of a default member initializer (`A* owned = new A;`)
+    on the first line of its class, where the implicit constructor is: the
+    line in the class's body that makes one, where only one does."""
+    if type_name is None or not re.match(r"\s*(struct|class)\b", source_line(path, line)):
+        return line
+    making = re.compile(rf"\bnew\s+{re.escape(type_name)}\b|\bmake_(unique|shared)<{re.escape(type_name)}\b")
+    found = []
+    for number in range(line + 1, len(SOURCES.get(path, [])) + 1):
+        text = source_line(path, number)
+        if re.match(r"\s*};", text):
+            break
+        if making.search(text.split("//", 1)[0]):
+            found.append(number)
+    return found[0] if len(found) == 1 else line

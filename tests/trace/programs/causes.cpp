@@ -35,10 +35,10 @@ void loops() {
     int i = 0;
 again:
     A each;
-    if (++i < 2) {
+    if (++i >= 2) {
+    } else
         goto again;
-    }
-}
+}  // the last pass ends here
 
 void leaves() {
     {
