@@ -29,6 +29,8 @@ const POINTERS_FOLLOWED = 256;
 const COMPOUND = new Set([TAG.class, TAG.struct, TAG.union, TAG.array]);
 // The arrays new[] made are read up to this many elements.
 const ARRAY_LIMIT = 65536;
+// The library's type that keeps an array alive as a reference would.
+const LISTS = /\binitializer_list</;
 
 // `word(address)`: the 32-bit word the program's memory holds there, or
 // null outside it; `heapBase()`: where the heap begins.
@@ -53,14 +55,15 @@ export function namer(model, word, heapBase) {
     // the steps from it to the A, and how many frames past A's run the
     // constructors or destructors of those objects.
     const complete = (chain, address) => {
-        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0 };
+        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0, size: chain[0].owner ? model.sizeOf(chain[0].owner) : null };
         for (let at = 1; at < chain.length; at += 1) {
             const frame = chain[at];
             const steps = enclosing(frame, address);
             if (!steps) {
                 break;
             }
-            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1 };
+            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1,
+                      size: model.sizeOf(frame.owner) };
         }
         return whole;
     };
@@ -266,7 +269,42 @@ export function namer(model, word, heapBase) {
         }
         const distinct = [...new Map(names.map((name) => [name.object, name])).values()]
             .filter((name) => name.object !== freed.get(address));
-        return distinct.length === 1 ? distinct[0] : null;
+        return { named: distinct.length === 1 ? distinct[0] : null, none: !names.length };
+    };
+
+    // Whether the A at `address`, destroyed where nothing named it, is a
+    // temporary that nothing kept: its complete object `whole` lies in a
+    // live frame of the program's own past the destructors of the objects
+    // around the A (`around` of them), and no word of those frames refers
+    // into it (a reference, one declared in a block inside the function or
+    // a reference member too, or the range of a range-based for, which the
+    // compiler names itself), nor does a std::initializer_list of them
+    // keep an array. tools/trace then names it as made (`temporary A at
+    // line 9`): a temporary that no reference keeps ends within its
+    // statement, before tools/trace looks again.
+    const isLoneTemporary = (chain, whole, around) => {
+        const own = chain.slice(1 + around).filter((frame) => isOwn(frame) && frame.base !== null);
+        const { size } = whole;
+        const top = heapBase();
+        if (!own.length || !size || top === null || whole.address < own[0].base || whole.address + size > top) {
+            return false;
+        }
+        if (own.some((frame) => frame.variables.some((variable) => LISTS.test(model.keyOf(variable.type) ?? '')))) {
+            return false;
+        }
+        for (let at = own[0].base & ~3; at < top; at += 4) {
+            const value = word(at);
+            if (value === null || (value >= whole.address && value < whole.address + size)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The made-up name's facts, for a complete object of the program's own
+    // type at namespace scope, as tools/trace writes its type: A, Box.
+    const madeUpOf = (whole) => {
+        const type = whole.key?.slice(whole.key.indexOf(' ') + 1) ?? '';
+        return /^[A-Za-z]\w*$/.test(type) ? { kind: 'temporary', type, steps: whole.steps } : null;
     };
 
     // `chain`: the live frames from A's constructor or destructor outward,
@@ -291,7 +329,11 @@ export function namer(model, word, heapBase) {
         }
         const before = referredBefore.get(address) ?? new Set();
         const sure = references.filter((each) => !before.has(each.start));
-        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure));
+        const found = direct || sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure);
+        const named = direct ?? found?.named ?? null;
+        const made = wholes.get(address);
+        const madeUp = !named && found?.none && !references.length && made && !onHeap(address)
+            && isLoneTemporary(chain, made, shown.around) ? madeUpOf(made) : null;
         wholes.delete(address);
         referredBefore.delete(address);
         if (named) {
@@ -300,7 +342,7 @@ export function namer(model, word, heapBase) {
         // A reference that already referred to the address is not known to
         // refer to this object: it may be one not yet bound again.
         return { named, referred: sure.filter((each) => each.holder !== named?.kept_by).map((each) => each.frame),
-                 around: shown.around };
+                 around: shown.around, madeUp };
     };
     // Memory or DWARF that this reader does not follow names nothing, and
     // never stops the program.

@@ -98,13 +98,14 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             .map((frame) => frame.index).filter((each) => hooked.has(each));
         const live = self !== null ? stack.from(index, real) : null;
         let named = null;
+        let madeUp = null;
         let referred = [];
         let around = 0;
         const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
         let past = chain;
         if (model && live) {
             const reached = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
-            ({ named, referred, around } = name(event, self, reached));
+            ({ named, referred, around, madeUp = null } = name(event, self, reached));
             past = pastAround(chain, reached.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
@@ -127,7 +128,7 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         // references of that frame end with it, as tools/trace tells it.
         const ending = ENDS_ITS_SCOPE.has(by);
         const dangling = referred.some((frame) => !(ending && frame === 1 + around));
-        return { phase, event, self, named, dangling, at, by };
+        return { phase, event, self, named, madeUp, dangling, at, by };
     };
     // From the frames the program reported, innermost first, as far out as
     // the first frame of the program's own past A's and past the

@@ -125,6 +125,30 @@ int main() {
     keep();
 }
 ` }] },
+    // Temporaries that no reference keeps, named as made on their line: in
+    // a function's argument, in a return statement, a member of one made by
+    // its constructor, and an aggregate's members, which no constructor of
+    // the aggregate makes.
+    { id: 'temporaries no reference keeps', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}
+struct Box {
+    Box() {}
+    A inside;
+};
+struct Pair { A first; A second; };
+
+void take(const A&) {}
+
+int counted() {
+    return take(A()), 1;
+}
+
+int main() {
+    take(A());
+    take(Box().inside);
+    (void)Pair{};
+    counted();
+}
+` }] },
     // A temporary bound to a reference at namespace scope is destroyed at
     // exit by a function of the compiler's own (web/browser/flags.js), and
     // std::exit from main destroys the statics while main's frame is live.
