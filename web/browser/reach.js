@@ -17,7 +17,7 @@
 // slot already held the address as the object was constructed (a reference
 // of the next iteration not yet bound, or one bound again).
 import { TAG } from './dwarf.js';
-import { described } from './grammar.js';
+import { described, splitScope } from './grammar.js';
 import { holderOf, nameAt } from './naming.js';
 import { LIBRARY } from './tracer.js';
 
@@ -32,16 +32,32 @@ const ARRAY_LIMIT = 65536;
 // The library's type that keeps an array alive as a reference would.
 const LISTS = /\binitializer_list</;
 
+// Whether the line at `place` (`main.cpp:12`) of `sources` (each file's
+// lines by its name) names the variable that `name` starts from (`p` of
+// `*main()::p`, `head` of `main()::head->next`), as tools/tracing/naming.py
+// reads it.
+export function mentions(sources, place, name) {
+    const at = place?.lastIndexOf(':') ?? -1;
+    const lines = at < 0 ? null : sources?.get(place.slice(0, at));
+    if (!lines) {
+        return false;
+    }
+    const text = lines[Number(place.slice(at + 1)) - 1] ?? '';
+    const variable = splitScope(name.replace(/^[*(]+/, '').split(/->|\.|\[| \(/)[0]).at(-1).replace(/\)+$/, '');
+    return new RegExp(`\\b${variable.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\b`).test(text);
+}
+
 // `word(address)`: the 32-bit word the program's memory holds there, or
-// null outside it; `heapBase()`: where the heap begins.
-export function namer(model, word, heapBase) {
+// null outside it; `heapBase()`: where the heap begins; `sources`: the
+// program's lines (mentions).
+export function namer(model, word, heapBase, sources = null) {
     // address: the complete object its construction showed, and the slots of
     // the references that referred to it then
     const wholes = new Map();
     const referredBefore = new Map();
-    // address: the name of the object last destroyed there, which a pointer
-    // left dangling may still reach
-    const freed = new Map();
+    // the addresses where an object that no variable held was destroyed:
+    // what reaches one as a new object is made there was left dangling
+    const freed = new Set();
     const referents = new Map();
     const referentOf = (type) => {
         if (!referents.has(type)) {
@@ -247,9 +263,21 @@ export function namer(model, word, heapBase) {
 
     const pointee = ({ holder, variable, steps }) => ({ ...described(holder, steps), storage: 'dynamic', scope: null,
                                                         declared: variable.declared, kept_by: null });
+    // The names of the pointers that reach `address` as a new object is
+    // made there, `shown` as its construction shows it: none can have been
+    // given it yet, so each was left dangling by an object destroyed there
+    // before, and names the new one only where the statement that made it
+    // names the pointer.
+    const danglingAt = (chain, address, shown) => new Set(variablesOf(chain).flatMap((each) => {
+        const steps = referentOf(each.variable.type) ? null
+            : reach(each.variable.type, each.start, address, shown, POINTER_HOPS, { left: POINTERS_FOLLOWED });
+        return steps ? [pointee({ ...each, steps }).object] : [];
+    }));
     // What reaches the A at `address` as it is destroyed, where no variable
-    // holds it: one name, or null.
-    const reached = (shown, chain, variables, address, references) => {
+    // holds it: one name, or null, other than those of `stale`, the
+    // pointers left dangling there (danglingAt); and whether nothing
+    // reached it (`none`).
+    const reached = (shown, chain, variables, address, references, stale) => {
         const whole = shown.steps.length ? shown : wholes.get(address) ?? null;
         const names = references.map((each) => (onHeap(address) ? pointee(each) : {
             ...described(each.holder, each.steps, false, true), storage: each.storage, scope: null,
@@ -268,7 +296,7 @@ export function namer(model, word, heapBase) {
             }
         }
         const distinct = [...new Map(names.map((name) => [name.object, name])).values()]
-            .filter((name) => name.object !== freed.get(address));
+            .filter((name) => !stale.has(name.object));
         return { named: distinct.length === 1 ? distinct[0] : null, none: !names.length };
     };
 
@@ -314,12 +342,13 @@ export function namer(model, word, heapBase) {
     // `chain` of each one's frame, -1 for a static's), and how many frames
     // past A's run the constructors or destructors of the objects around it
     // (`around`).
-    const nameOf = (event, address, chain) => {
+    const nameOf = (event, address, chain, place) => {
         const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
         const references = referring(variablesOf(chain, referencesIn), address);
         if (event === 'construct') {
-            wholes.set(address, shown);
+            const stale = !direct && freed.has(address) ? danglingAt(chain, address, shown) : null;
+            wholes.set(address, { ...shown, place, direct: Boolean(direct), stale });
             if (references.length) {
                 referredBefore.set(address, new Set(references.map((each) => each.start)));
             } else {
@@ -327,17 +356,23 @@ export function namer(model, word, heapBase) {
             }
             return { named: direct, referred: [], around: shown.around };
         }
-        const before = referredBefore.get(address) ?? new Set();
-        const sure = references.filter((each) => !before.has(each.start));
-        const found = direct || sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure);
-        const named = direct ?? found?.named ?? null;
+        // A reference or pointer left dangling at the address names the new
+        // object only where the statement that made it names it, as
+        // tools/trace takes it: `A* p = new A;` in a loop.
         const made = wholes.get(address);
+        const statementNames = (holder) => mentions(sources, made?.place, holder);
+        const before = referredBefore.get(address) ?? new Set();
+        const sure = references.filter((each) => !before.has(each.start) || statementNames(each.holder));
+        const stale = new Set([...made?.stale ?? []].filter((name) => !statementNames(name)));
+        const found = direct || sure.length < references.length ? null
+            : reached(shown, chain, variablesOf(chain), address, sure, stale);
+        const named = direct ?? found?.named ?? null;
         const madeUp = !named && found?.none && !references.length && made && !onHeap(address)
             && isLoneTemporary(chain, made, shown.around) ? madeUpOf(made) : null;
         wholes.delete(address);
         referredBefore.delete(address);
-        if (named) {
-            freed.set(address, named.object);
+        if (!made?.direct || references.length) {
+            freed.add(address);
         }
         // A reference that already referred to the address is not known to
         // refer to this object: it may be one not yet bound again.
@@ -346,9 +381,9 @@ export function namer(model, word, heapBase) {
     };
     // Memory or DWARF that this reader does not follow names nothing, and
     // never stops the program.
-    return (event, address, chain) => {
+    return (event, address, chain, place = null) => {
         try {
-            return nameOf(event, address, chain);
+            return nameOf(event, address, chain, place);
         } catch {
             return { named: null, referred: [], around: 0 };
         }
