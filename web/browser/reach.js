@@ -6,16 +6,19 @@
 // library's objects are followed through the pointers their members hold,
 // as the DWARF lays them out.
 //
-// It looks through pointers and references only at a destruction: at a
-// construction none can have been given the object yet, and the page's
+// It looks through pointers and references at a destruction; at a
+// construction none can have been given the object yet, so it looks there
+// only for those left dangling at the address (danglingAt). The page's
 // tracer does not stop again once the statement has finished, as
 // tools/trace does. Every line of an object takes the name its destruction
 // found (tracer.js). What it cannot tell apart it leaves unnamed: two
 // pointers that reach the object (tools/trace takes the first in its
-// scope's order, which the page, with no line table, does not know), a
-// pointer that held an object destroyed there before, a reference whose
-// slot already held the address as the object was constructed (a reference
-// of the next iteration not yet bound, or one bound again).
+// scope's order, which the page does not know). A pointer or reference that
+// already reached the address as the object was constructed (left dangling,
+// or a reference of the next iteration not yet bound) names it only where
+// the line that made it names that pointer or reference. A temporary that
+// nothing reaches is told as such (isLoneTemporary), for tracer.js to name
+// as made.
 import { TAG } from './dwarf.js';
 import { described, splitScope } from './grammar.js';
 import { holderOf, nameAt } from './naming.js';

@@ -12,10 +12,13 @@
 // the variable that holds it, found as it is constructed, else of what
 // reaches it as it is destroyed (a pointer, a std::unique_ptr, a
 // std::vector, a reference that keeps a temporary, which is its `kept_by`;
-// reach.js). Each line's `at`, the line of the program's own source where
-// control stood, comes with its write (run_worker.js, places.js). What this
-// tracer does not find is null: a name or an `at` it did not find (HACKING.md,
-// "Your program in the browser"); `dangling` is what the destruction found.
+// reach.js), else, where its destruction found that nothing could name it,
+// the name tools/trace makes up on the line its construction stood at
+// (`temporary A at line 9`; nameAsMade). Each line's `at`, the line of the
+// program's own source where control stood, comes with its write
+// (run_worker.js, places.js). What this tracer does not find is null: a
+// name or an `at` it did not find (HACKING.md, "Your program in the
+// browser"); `dangling` is what the destruction found.
 import { described, made as madeName } from './grammar.js';
 
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
