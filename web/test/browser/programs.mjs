@@ -153,6 +153,19 @@ int main() {
     counted();
 }
 ` }] },
+    // A temporary kept by a reference member of an aggregate, which the
+    // page does not follow: it must leave it unnamed rather than name it as
+    // made on its line.
+    { id: 'a temporary kept by a reference member', files: [{ name: 'main.cpp', text: `${HEAD}
+struct Holder {
+    const A& r;
+};
+
+int main() {
+    Holder braced{A()};
+    (void)braced;
+}
+` }] },
     // A temporary bound to a reference at namespace scope is destroyed at
     // exit by a function of the compiler's own (web/browser/flags.js), and
     // std::exit from main destroys the statics while main's frame is live.
