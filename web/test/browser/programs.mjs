@@ -169,7 +169,7 @@ int main() {
     // A temporary bound to a reference at namespace scope is destroyed at
     // exit by a function of the compiler's own (web/browser/flags.js), and
     // std::exit from main destroys the statics while main's frame is live.
-    { id: 'ends by std::exit', files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
+    { id: 'ends by std::exit', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
 
 const A& forever = A();
 A plain;
