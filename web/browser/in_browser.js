@@ -49,8 +49,9 @@ function compile(files, standard) {
 }
 
 // Runs the module in a fresh Worker; past either limit the Worker is ended,
-// and what the program wrote until then is kept.
-function execute({ wasm, original, addresses, moved, sites, leaving, hooked, exact }) {
+// and what the program wrote until then is kept. `sources`: the program's
+// files, whose lines the tracer reads where a statement may name a pointer.
+function execute({ wasm, original, addresses, moved, sites, leaving, hooked, exact }, sources) {
     return new Promise((resolve) => {
         const worker = new Worker(new URL('./run_worker.js', import.meta.url), { type: 'module' });
         const writes = [];
@@ -92,7 +93,8 @@ function execute({ wasm, original, addresses, moved, sites, leaving, hooked, exa
             }
         };
         worker.onerror = (event) => end({ trap: event.message });
-        worker.postMessage({ wasm, original, addresses, moved, sites, leaving, hooked, exact, name: MODULE }, [wasm.buffer, original.buffer]);
+        worker.postMessage({ wasm, original, addresses, moved, sites, leaving, hooked, exact, name: MODULE, sources },
+                           [wasm.buffer, original.buffer]);
     });
 }
 
@@ -112,7 +114,7 @@ export async function runInBrowser({ files, standard }) {
         return answer;
     }
     const ran = performance.now();
-    const { writes, stderr, ending } = await execute(built);
+    const { writes, stderr, ending } = await execute(built, files);
     answer.seconds.run = (performance.now() - ran) / 1000;
     answer.seconds.total = (performance.now() - started) / 1000;
     answer.limit = ending.limit ?? null;

@@ -6,18 +6,21 @@
 // library's objects are followed through the pointers their members hold,
 // as the DWARF lays them out.
 //
-// It looks through pointers and references only at a destruction: at a
-// construction none can have been given the object yet, and the page's
+// It looks through pointers and references at a destruction; at a
+// construction none can have been given the object yet, so it looks there
+// only for those left dangling at the address (danglingAt). The page's
 // tracer does not stop again once the statement has finished, as
 // tools/trace does. Every line of an object takes the name its destruction
 // found (tracer.js). What it cannot tell apart it leaves unnamed: two
 // pointers that reach the object (tools/trace takes the first in its
-// scope's order, which the page, with no line table, does not know), a
-// pointer that held an object destroyed there before, a reference whose
-// slot already held the address as the object was constructed (a reference
-// of the next iteration not yet bound, or one bound again).
+// scope's order, which the page does not know). A pointer or reference that
+// already reached the address as the object was constructed (left dangling,
+// or a reference of the next iteration not yet bound) names it only where
+// the line that made it names that pointer or reference. A temporary that
+// nothing reaches is told as such (isLoneTemporary), for tracer.js to name
+// as made.
 import { TAG } from './dwarf.js';
-import { described } from './grammar.js';
+import { described, splitScope } from './grammar.js';
 import { holderOf, nameAt } from './naming.js';
 import { LIBRARY } from './tracer.js';
 
@@ -29,17 +32,35 @@ const POINTERS_FOLLOWED = 256;
 const COMPOUND = new Set([TAG.class, TAG.struct, TAG.union, TAG.array]);
 // The arrays new[] made are read up to this many elements.
 const ARRAY_LIMIT = 65536;
+// The library's type that keeps an array alive as a reference would.
+const LISTS = /\binitializer_list</;
+
+// Whether the line at `place` (`main.cpp:12`) of `sources` (each file's
+// lines by its name) names the variable that `name` starts from (`p` of
+// `*main()::p`, `head` of `main()::head->next`), as tools/tracing/naming.py
+// reads it.
+export function mentions(sources, place, name) {
+    const at = place?.lastIndexOf(':') ?? -1;
+    const lines = at < 0 ? null : sources?.get(place.slice(0, at));
+    if (!lines) {
+        return false;
+    }
+    const text = lines[Number(place.slice(at + 1)) - 1] ?? '';
+    const variable = splitScope(name.replace(/^[*(]+/, '').split(/->|\.|\[| \(/)[0]).at(-1).replace(/\)+$/, '');
+    return new RegExp(`\\b${variable.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\b`).test(text);
+}
 
 // `word(address)`: the 32-bit word the program's memory holds there, or
-// null outside it; `heapBase()`: where the heap begins.
-export function namer(model, word, heapBase) {
+// null outside it; `heapBase()`: where the heap begins; `sources`: the
+// program's lines (mentions).
+export function namer(model, word, heapBase, sources = null) {
     // address: the complete object its construction showed, and the slots of
     // the references that referred to it then
     const wholes = new Map();
     const referredBefore = new Map();
-    // address: the name of the object last destroyed there, which a pointer
-    // left dangling may still reach
-    const freed = new Map();
+    // the addresses where an object that no variable held was destroyed:
+    // what reaches one as a new object is made there was left dangling
+    const freed = new Set();
     const referents = new Map();
     const referentOf = (type) => {
         if (!referents.has(type)) {
@@ -53,14 +74,15 @@ export function namer(model, word, heapBase) {
     // the steps from it to the A, and how many frames past A's run the
     // constructors or destructors of those objects.
     const complete = (chain, address) => {
-        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0 };
+        let whole = { address, key: model.KEY_OF_A, steps: [], around: 0, size: chain[0].owner ? model.sizeOf(chain[0].owner) : null };
         for (let at = 1; at < chain.length; at += 1) {
             const frame = chain[at];
             const steps = enclosing(frame, address);
             if (!steps) {
                 break;
             }
-            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1 };
+            whole = { address: frame.first, key: model.keyOf(frame.owner), steps, around: whole.around + 1,
+                      size: model.sizeOf(frame.owner) };
         }
         return whole;
     };
@@ -244,9 +266,21 @@ export function namer(model, word, heapBase) {
 
     const pointee = ({ holder, variable, steps }) => ({ ...described(holder, steps), storage: 'dynamic', scope: null,
                                                         declared: variable.declared, kept_by: null });
+    // The names of the pointers that reach `address` as a new object is
+    // made there, `shown` as its construction shows it: none can have been
+    // given it yet, so each was left dangling by an object destroyed there
+    // before, and names the new one only where the statement that made it
+    // names the pointer.
+    const danglingAt = (chain, address, shown) => new Set(variablesOf(chain).flatMap((each) => {
+        const steps = referentOf(each.variable.type) ? null
+            : reach(each.variable.type, each.start, address, shown, POINTER_HOPS, { left: POINTERS_FOLLOWED });
+        return steps ? [pointee({ ...each, steps }).object] : [];
+    }));
     // What reaches the A at `address` as it is destroyed, where no variable
-    // holds it: one name, or null.
-    const reached = (shown, chain, variables, address, references) => {
+    // holds it: one name, or null, other than those of `stale`, the
+    // pointers left dangling there (danglingAt); and whether nothing
+    // reached it (`none`).
+    const reached = (shown, chain, variables, address, references, stale) => {
         const whole = shown.steps.length ? shown : wholes.get(address) ?? null;
         const names = references.map((each) => (onHeap(address) ? pointee(each) : {
             ...described(each.holder, each.steps, false, true), storage: each.storage, scope: null,
@@ -265,8 +299,43 @@ export function namer(model, word, heapBase) {
             }
         }
         const distinct = [...new Map(names.map((name) => [name.object, name])).values()]
-            .filter((name) => name.object !== freed.get(address));
-        return distinct.length === 1 ? distinct[0] : null;
+            .filter((name) => !stale.has(name.object));
+        return { named: distinct.length === 1 ? distinct[0] : null, none: !names.length };
+    };
+
+    // Whether the A at `address`, destroyed where nothing named it, is a
+    // temporary that nothing kept: its complete object `whole` lies in a
+    // live frame of the program's own past the destructors of the objects
+    // around the A (`around` of them), and no word of those frames refers
+    // into it (a reference, one declared in a block inside the function or
+    // a reference member too, or the range of a range-based for, which the
+    // compiler names itself), nor does a std::initializer_list of them
+    // keep an array. tools/trace then names it as made (`temporary A at
+    // line 9`): a temporary that no reference keeps ends within its
+    // statement, before tools/trace looks again.
+    const isLoneTemporary = (chain, whole, around) => {
+        const own = chain.slice(1 + around).filter((frame) => isOwn(frame) && frame.base !== null);
+        const { size } = whole;
+        const top = heapBase();
+        if (!own.length || !size || top === null || whole.address < own[0].base || whole.address + size > top) {
+            return false;
+        }
+        if (own.some((frame) => frame.variables.some((variable) => LISTS.test(model.keyOf(variable.type) ?? '')))) {
+            return false;
+        }
+        for (let at = own[0].base & ~3; at < top; at += 4) {
+            const value = word(at);
+            if (value === null || (value >= whole.address && value < whole.address + size)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The made-up name's facts, for a complete object of the program's own
+    // type at namespace scope, as tools/trace writes its type: A, Box.
+    const madeUpOf = (whole) => {
+        const type = whole.key?.slice(whole.key.indexOf(' ') + 1) ?? '';
+        return /^[A-Za-z]\w*$/.test(type) ? { kind: 'temporary', type, steps: whole.steps } : null;
     };
 
     // `chain`: the live frames from A's constructor or destructor outward,
@@ -276,12 +345,13 @@ export function namer(model, word, heapBase) {
     // `chain` of each one's frame, -1 for a static's), and how many frames
     // past A's run the constructors or destructors of the objects around it
     // (`around`).
-    const nameOf = (event, address, chain) => {
+    const nameOf = (event, address, chain, place) => {
         const shown = complete(chain, address);
         const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
         const references = referring(variablesOf(chain, referencesIn), address);
         if (event === 'construct') {
-            wholes.set(address, shown);
+            const stale = !direct && freed.has(address) ? danglingAt(chain, address, shown) : null;
+            wholes.set(address, { ...shown, place, direct: Boolean(direct), stale });
             if (references.length) {
                 referredBefore.set(address, new Set(references.map((each) => each.start)));
             } else {
@@ -289,24 +359,34 @@ export function namer(model, word, heapBase) {
             }
             return { named: direct, referred: [], around: shown.around };
         }
+        // A reference or pointer left dangling at the address names the new
+        // object only where the statement that made it names it, as
+        // tools/trace takes it: `A* p = new A;` in a loop.
+        const made = wholes.get(address);
+        const statementNames = (holder) => mentions(sources, made?.place, holder);
         const before = referredBefore.get(address) ?? new Set();
-        const sure = references.filter((each) => !before.has(each.start));
-        const named = direct ?? (sure.length < references.length ? null : reached(shown, chain, variablesOf(chain), address, sure));
+        const sure = references.filter((each) => !before.has(each.start) || statementNames(each.holder));
+        const stale = new Set([...made?.stale ?? []].filter((name) => !statementNames(name)));
+        const found = direct || sure.length < references.length ? null
+            : reached(shown, chain, variablesOf(chain), address, sure, stale);
+        const named = direct ?? found?.named ?? null;
+        const madeUp = !named && found?.none && !references.length && made && !onHeap(address)
+            && isLoneTemporary(chain, made, shown.around) ? madeUpOf(made) : null;
         wholes.delete(address);
         referredBefore.delete(address);
-        if (named) {
-            freed.set(address, named.object);
+        if (!made?.direct || references.length) {
+            freed.add(address);
         }
         // A reference that already referred to the address is not known to
         // refer to this object: it may be one not yet bound again.
         return { named, referred: sure.filter((each) => each.holder !== named?.kept_by).map((each) => each.frame),
-                 around: shown.around };
+                 around: shown.around, madeUp };
     };
     // Memory or DWARF that this reader does not follow names nothing, and
     // never stops the program.
-    return (event, address, chain) => {
+    return (event, address, chain, place = null) => {
         try {
-            return nameOf(event, address, chain);
+            return nameOf(event, address, chain, place);
         } catch {
             return { named: null, referred: [], around: 0 };
         }

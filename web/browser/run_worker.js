@@ -63,8 +63,8 @@ class Stream extends Fd {
 const SPECIAL = /(\w+)::~?\1\(/;
 const ENDS_ITS_SCOPE = new Set(['scope', 'return', 'goto', 'unwinding']);
 const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
-function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word }) {
-    const name = model && namer(model, word, heapBase);
+function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word, sources }) {
+    const name = model && namer(model, word, heapBase, sources);
     const kinds = new Map();
     const kindOf = (index) => {
         let kind = kinds.get(index);
@@ -98,25 +98,29 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             .map((frame) => frame.index).filter((each) => hooked.has(each));
         const live = self !== null ? stack.from(index, real) : null;
         let named = null;
+        let madeUp = null;
         let referred = [];
         let around = 0;
         const chain = frames.slice(frames.findIndex((frame) => frame.index === index));
         let past = chain;
-        if (model && live) {
-            const reached = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
-            ({ named, referred, around } = name(event, self, reached));
-            past = pastAround(chain, reached.slice(1, 1 + around));
-        }
-        const onHeap = self !== null && heapBase() !== null && self >= heapBase();
         let at = null;
         if (places && live && engine) {
             at = places.fromEngine(engine.slice(engine.findIndex((frame) => frame.index === index)),
                 live.map((frame) => frame.first), hooked, self);
         }
+        const sited = places && live && sites && found !== undefined ? places.fromSites(stack, found, self) : null;
+        if (sited) {
+            at = sited.place;
+        }
+        if (model && live) {
+            const reached = live.map((frame) => ({ ...frame, ...model.functions.get(addresses[frame.index]) }));
+            ({ named, referred, around, madeUp = null } = name(event, self, reached, at));
+            past = pastAround(chain, reached.slice(1, 1 + around));
+        }
+        const onHeap = self !== null && heapBase() !== null && self >= heapBase();
         let by = byOf(event, past, { named, onHeap, phase });
-        if (places && live && sites && found !== undefined) {
-            const { place, frame } = places.fromSites(stack, found, self);
-            at = place;
+        if (sited) {
+            const { place, frame } = sited;
             if (event === 'construct') {
                 stack.constructed(isGoto);
             } else if ((by === 'scope' || by === 'delete') && frame >= 0 && stack.leavings[frame] >= 0) {
@@ -127,7 +131,7 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         // references of that frame end with it, as tools/trace tells it.
         const ending = ENDS_ITS_SCOPE.has(by);
         const dangling = referred.some((frame) => !(ending && frame === 1 + around));
-        return { phase, event, self, named, dangling, at, by };
+        return { phase, event, self, named, madeUp, dangling, at, by };
     };
     // From the frames the program reported, innermost first, as far out as
     // the first frame of the program's own past A's and past the
@@ -193,6 +197,11 @@ function pastAround(frames, around) {
     return [frames[0], ...rest];
 }
 
+// The lines of each of the program's files, by the name a place gives it.
+function sourceLines(files) {
+    return new Map((files ?? []).map(({ name, text }) => [name.split('/').pop(), text.split('\n')]));
+}
+
 // The writes are posted in batches, since a message each costs more than
 // the tracing of its line: a batch goes once it holds 256 writes or is
 // 20 ms old, at the next write or at the next tick of a loop of the
@@ -224,7 +233,7 @@ function post(write) {
     }
 }
 
-onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, leaving: left, name } }) => {
+onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, leaving: left, name, sources } }) => {
     let model = null;
     let places = null;
     try {
@@ -255,7 +264,7 @@ onmessage = ({ data: { wasm, original, addresses, moved, sites, hooked, exact, l
     };
     const isGotoCode = (code) => leaving.statements[code]?.word === 'goto';
     const describe = describer({ model, stack, table, addresses, hooked: new Set(hooked), heapBase: () => heap, places, sites,
-                                 leaving, word });
+                                 leaving, word, sources: sourceLines(sources) });
     const stdout = new Stream();
     const stderr = new Stream();
     const shim = new WASI([name], [], [new OpenFile(new File([])), stdout, stderr]);

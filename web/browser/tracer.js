@@ -12,10 +12,15 @@
 // the variable that holds it, found as it is constructed, else of what
 // reaches it as it is destroyed (a pointer, a std::unique_ptr, a
 // std::vector, a reference that keeps a temporary, which is its `kept_by`;
-// reach.js). Each line's `at`, the line of the program's own source where
-// control stood, comes with its write (run_worker.js, places.js). What this
-// tracer does not find is null: a name or an `at` it did not find (HACKING.md,
-// "Your program in the browser"); `dangling` is what the destruction found.
+// reach.js), else, where its destruction found that nothing could name it,
+// the name tools/trace makes up on the line its construction stood at
+// (`temporary A at line 9`; nameAsMade). Each line's `at`, the line of the
+// program's own source where control stood, comes with its write
+// (run_worker.js, places.js). What this tracer does not find is null: a
+// name or an `at` it did not find (HACKING.md, "Your program in the
+// browser"); `dangling` is what the destruction found.
+import { described, made as madeName } from './grammar.js';
+
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
 const UNNAMED = { object: null, storage: null, declared: null, part: null, whole: null, scope: null, kept_by: null };
 
@@ -100,14 +105,35 @@ export function byOf(event, chain, { named, onHeap, phase }) {
     return onHeap ? 'delete' : 'scope';
 }
 
-// `writes`: [{text, phase, event, self, named, by, at, dangling}] of
+// The objects that no line named, named as tools/trace names them where
+// nothing reached them (`temporary A at line 9`), once their lines are
+// paired: where the destruction found that nothing could have named the
+// object (reach.js, `madeUp`), by the line of the program's own source where
+// the construction stood, its `at`, which is the name's declaration too.
+function nameAsMade(lines, names) {
+    const made = new Map();
+    for (const line of lines) {
+        if (line.event === 'construct' && line.id !== undefined) {
+            made.set(line.id, line.at);
+        }
+        const place = made.get(line.id);
+        if (line.event === 'destruct' && line.madeUp && place && !names.has(line.id)) {
+            const { kind, type, steps } = line.madeUp;
+            const number = place.slice(place.lastIndexOf(':') + 1);
+            names.set(line.id, { ...described(madeName(kind, type, number), steps, true),
+                                 storage: kind, declared: place, scope: null, kept_by: null });
+        }
+    }
+}
+
+// `writes`: [{text, phase, event, self, named, madeUp, by, at, dangling}] of
 // standard output; `ending`: {exit, exited} or {limit} or {trap}, `exited`
 // what was running when std::exit was called (runningOf), or null where
 // main returned.
 export function traceOf({ program, writes, ending }) {
     const lines = [];
     const counts = { before: 0, main: 0, after: 0 };
-    writes.forEach(({ text, phase, event: made, self, named, by, at: place, dangling }, index) => {
+    writes.forEach(({ text, phase, event: made, self, named, madeUp, by, at: place, dangling }, index) => {
         const texts = text.split('\n');
         if (texts.at(-1) === '') {
             texts.pop();
@@ -116,8 +142,8 @@ export function traceOf({ program, writes, ending }) {
             const event = made && at === texts.length - 1 && text.endsWith('\n') ? made : 'other';
             const mine = event !== 'other';
             lines.push({ text: line, event, self: mine ? self ?? null : null, named: mine ? named ?? null : null,
-                         by: mine ? by : null, at: mine ? place ?? null : null, dangling: mine && Boolean(dangling),
-                         write: index + 1 });
+                         madeUp: mine ? madeUp ?? null : null, by: mine ? by : null, at: mine ? place ?? null : null,
+                         dangling: mine && Boolean(dangling), write: index + 1 });
             counts[phase] += 1;
         });
     });
@@ -128,6 +154,7 @@ export function traceOf({ program, writes, ending }) {
             names.set(line.id, line.named);
         }
     }
+    nameAsMade(lines, names);
     const exited = ending.exited ?? null;
     const ran = exited === 'before' ? counts.main > 0
         : counts.main > 0 || counts.after > 0 || ending.exit !== undefined;
@@ -140,8 +167,12 @@ export function traceOf({ program, writes, ending }) {
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
-        lines: lines.map(({ text, event, id, by, at, dangling, write }) => {
+        lines: lines.map(({ text, event, id, by: given, at, dangling, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
+            // A temporary that no reference keeps ends with its
+            // full-expression, one in a return statement's too, before the
+            // return leaves the blocks.
+            const by = name.storage === 'temporary' && (given === 'return' || given === 'goto') ? 'scope' : given;
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
                      kept_by: name.kept_by, dangling, at, by,

@@ -3,9 +3,8 @@
 // what the library's version decides (a std::vector's growth, the order of
 // a container's destruction of its elements beyond what the standard says).
 // `namesAll`: the page must name the object of every construction and
-// destruction line; in the others it names what a variable, a pointer or a
-// reference reaches, and leaves the rest (a temporary no reference keeps)
-// unnamed.
+// destruction line; in the others it names what it can tell apart, and
+// leaves the rest unnamed.
 const HEAD = '#include "lifetimes.hpp"\n\nstd::int32_t A::count = 0;\n';
 
 export const PROGRAMS = [
@@ -37,9 +36,10 @@ int main() {
 ` }] },
     // A pointer to a member of a heap object, a unique_ptr in a member, a
     // null pointer, a node that points to itself, a pointer left dangling
-    // where a new object takes its address, an array new[] made, whose
-    // first element the pointer points to, and a std::make_shared object,
-    // which lies inside its control block.
+    // where a new object takes its address, unless the statement that
+    // makes the new object names the pointer (`again`, in a loop), an
+    // array new[] made, whose first element the pointer points to, and a
+    // std::make_shared object, which lies inside its control block.
     { id: 'heap and unique_ptr', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
 
 struct Box { A first; A second; };
@@ -65,6 +65,10 @@ int main() {
     delete loop;
     A* row = new A[2];
     delete[] row;
+    for (int turn = 0; turn < 2; ++turn) {
+        A* again = new A;
+        delete again;
+    }
     (void)none;
 }
 ` }] },
@@ -109,7 +113,7 @@ int main() {
 ` }] },
     // `keep` runs twice: its reference's slot holds, as the second
     // temporary is made, the first's address, which is the second's too.
-    { id: 'temporaries bound to references', files: [{ name: 'main.cpp', text: `${HEAD}
+    { id: 'temporaries bound to references', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}
 void keep() {
     const A& inKeep = A();
 }
@@ -125,10 +129,47 @@ int main() {
     keep();
 }
 ` }] },
+    // Temporaries that no reference keeps, named as made on their line: in
+    // a function's argument, in a return statement, a member of one made by
+    // its constructor, and an aggregate's members, which no constructor of
+    // the aggregate makes.
+    { id: 'temporaries no reference keeps', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}
+struct Box {
+    Box() {}
+    A inside;
+};
+struct Pair { A first; A second; };
+
+void take(const A&) {}
+
+int counted() {
+    return take(A()), 1;
+}
+
+int main() {
+    take(A());
+    take(Box().inside);
+    (void)Pair{};
+    counted();
+}
+` }] },
+    // A temporary kept by a reference member of an aggregate, which the
+    // page does not follow: it must leave it unnamed rather than name it as
+    // made on its line.
+    { id: 'a temporary kept by a reference member', files: [{ name: 'main.cpp', text: `${HEAD}
+struct Holder {
+    const A& r;
+};
+
+int main() {
+    Holder braced{A()};
+    (void)braced;
+}
+` }] },
     // A temporary bound to a reference at namespace scope is destroyed at
     // exit by a function of the compiler's own (web/browser/flags.js), and
     // std::exit from main destroys the statics while main's frame is live.
-    { id: 'ends by std::exit', files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
+    { id: 'ends by std::exit', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
 
 const A& forever = A();
 A plain;
