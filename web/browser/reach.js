@@ -370,8 +370,11 @@ export function namer(model, word, heapBase, sources = null) {
         const found = direct || sure.length < references.length ? null
             : reached(shown, chain, variablesOf(chain), address, sure, stale);
         const named = direct ?? found?.named ?? null;
-        const madeUp = !named && found?.none && !references.length && made && !onHeap(address)
-            && isLoneTemporary(chain, made, shown.around) ? madeUpOf(made) : null;
+        // An aggregate's member is seen as a part of its whole only as the
+        // whole's destructor destroys it: no constructor of the whole ran.
+        const whole = made && shown.around > (made.around ?? 0) ? { ...made, ...shown } : made;
+        const madeUp = !named && found?.none && !references.length && whole && !onHeap(address)
+            && isLoneTemporary(chain, whole, shown.around) ? madeUpOf(whole) : null;
         wholes.delete(address);
         referredBefore.delete(address);
         if (!made?.direct || references.length) {
