@@ -1,7 +1,7 @@
 // A thread_local object is one object for each thread: made, here, when its
 // thread first uses it, and destroyed when that thread ends; the main
 // thread's, when the program exits, before the static objects. A::count is a
-// plain int, so each thread is joined before the next makes or destroys an A.
+// plain std::int32_t, so each thread is joined before the next makes or destroys an A.
 #include "lifetimes.hpp"
 
 #include <thread>

@@ -263,6 +263,11 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         # std::array's, a std::pair's, a std::tuple's), which initializes
         # it as a class's constructor initializes its members
         library = bool(between) and not holds_in_place(between[-1], int(this))
+        # std::construct_at, or an allocator's construct, called by the
+        # program itself is a placement new-expression in storage it gave
+        # ([specialized.construct]), with no library object around the A
+        if library and constructs_in_place(frame):
+            return {"at": at, "by": "new"}
         if library:
             return {"at": at, "by": "library"}
         return {"at": at, "by": "new" if placed(callers[own] if own is not None else None) else None}

@@ -123,7 +123,7 @@ const cases = [
     { program: 'holders', step: { line: 'dtor of 3', nth: 4 }, says: /The member of a union, and the value that a std::optional or std::variant holds/ },
     { program: 'holders', step: { end: true }, says: /^After main returned, std::exit was called .* unless the program ends before that is done/ },
     { program: 'holders', step: { never: 'shared' }, says: /^std::exit, called by the return from main or by the program, destroys the objects with static storage duration still alive then, and this run ended before it destroyed this one/ },
-    { program: 'cut_short', step: { line: 'dtor of 4' }, says: /^An exception left the block that declares it, on its way to a handler \(where no handler catches it, or out of a function that may not throw, whether and how far the stack is unwound/ },
+    { program: 'cut_short', step: { line: 'dtor of 4' }, says: /^An exception left the block that declares it, on its way to a handler \(where no handler catches it, or out of a function that may not throw, whether the stack is unwound before std::terminate is called is implementation-defined, and in the second case also how far/ },
     { program: 'cut_short', step: { never: 'main()::held[0]' }, says: /^Nothing destroyed it before the run ended: an object with dynamic storage duration lives until something destroys it/ },
     { program: 'parameter', step: { line: 'ctor of 1' }, says: /a parameter made straight from a prvalue/ },
     // a call of the destructor written in the program, whatever part or storage duration the object has
@@ -163,14 +163,16 @@ const cases = [
     { program: 'scope_left_without_a_brace', step: { line: 'dtor of 2' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*at the end of the if, switch, for or while statement whose init-statement or condition declares it/ },
     // a lambda's init-captures, which no constructor and no aggregate makes
     { program: 'captured', step: { line: 'ctor of 1' }, keys: { part: 'member' }, says: /^A member is initialized as part of its object, .* a lambda's captures are members of its closure object, initialized as the lambda-expression is evaluated/ },
-    // storage the program gives: an allocator's construct, which makes the
-    // object by a placement new-expression, and a member destroyed by a
+    // storage the program gives: an allocator's construct, which is a
+    // placement new-expression, and a member destroyed by a
     // written call of its whole's destructor; then the temporaries of a
     // default argument of elements that have initializers of their own
-    { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'library', storage: 'dynamic' }, says: /^A call into the library made this object with dynamic storage duration: .*or as std::construct_at makes one, by a placement new-expression, in storage the program gives it\. It lives until it is destroyed, .*by a call of its destructor/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { storage: 'temporary' }, says: /with no initializer, or copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 2', nth: 2 }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
+    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before either, or the program reused its storage first, which ends its lifetime with no destructor/ },
     // a thread_local owner, which std::exit destroys before the statics
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
 ];

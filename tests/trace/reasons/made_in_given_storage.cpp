@@ -1,8 +1,9 @@
 // Objects made in storage the program gives: by an allocator's construct,
 // which makes one with a placement new-expression, in a buffer on the
 // stack; a member destroyed by a written call of its whole's destructor;
-// and the temporaries of a constructor's default argument, for elements
-// of an array that have initializers of their own.
+// the temporaries of a constructor's default argument, for elements of an
+// array that have initializers of their own; and a variable's object made
+// again in its storage, which ends the old one's lifetime with no destructor.
 #include <memory>
 #include <new>
 
@@ -28,4 +29,6 @@ int main() {
     Box* box = new (room) Box;
     box->~Box();
     Takes both[2] = {Takes(), Takes()};
+    A reused;
+    std::allocator_traits<std::allocator<A>>::construct(allocator, &reused);
 }
