@@ -256,6 +256,8 @@ class Names(unittest.TestCase):
         # holds make()'s Pair, and the tuple it is initialized with, where no
         # temporary is: its names name their parts. A reference binds to p
         # and to the temporary Pair{}, which it keeps.
+        if not (Path(PROGRAMS) / "bindings").exists():
+            self.skipTest("this compiler shows gdb no structured binding's variable")
         lr, tu, tuple_ = "main()::[l, r]", "main()::[t, u]", "main()::[first, count]"
         kept = f"{tu} (temporary)"
         lines = traced("bindings")["lines"]

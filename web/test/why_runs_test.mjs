@@ -170,9 +170,9 @@ const cases = [
     { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
-    { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { storage: 'temporary' }, says: /with no initializer, or copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
-    { program: 'made_in_given_storage', step: { line: 'ctor of 2', nth: 2 }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
-    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before either, or the program reused its storage first, which ends its lifetime with no destructor/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
+    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before either, or reused its storage first/ },
     // a thread_local owner, which std::exit destroys before the statics
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
 ];

@@ -1,9 +1,10 @@
 // Objects made in storage the program gives: by an allocator's construct,
 // which makes one with a placement new-expression, in a buffer on the
 // stack; a member destroyed by a written call of its whole's destructor;
-// the temporaries of a constructor's default argument, for elements of an
-// array that have initializers of their own; and a variable's object made
-// again in its storage, which ends the old one's lifetime with no destructor.
+// a variable's object made again in its storage, which ends the old one's
+// lifetime with no destructor; and the temporaries of a constructor's
+// default argument, for elements of an array that have initializers of
+// their own.
 #include <memory>
 #include <new>
 
@@ -28,7 +29,7 @@ int main() {
     alignas(Box) unsigned char room[sizeof(Box)];
     Box* box = new (room) Box;
     box->~Box();
-    Takes both[2] = {Takes(), Takes()};
     A reused;
     std::allocator_traits<std::allocator<A>>::construct(allocator, &reused);
+    Takes both[2] = {Takes(), Takes()};
 }
