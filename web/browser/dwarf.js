@@ -5,6 +5,7 @@
 // variable to a member or an element. Anything it does not read is left
 // out, and the tracer then names nothing there.
 import { Reader } from './wasm_module.js';
+import { lastAtOrBefore } from './sorted.js';
 
 const TAG = { compileUnit: 0x11, subprogram: 0x2e, variable: 0x34, parameter: 0x05, block: 0x0b, namespace: 0x39,
               class: 0x02, struct: 0x13, union: 0x17, member: 0x0d, inheritance: 0x1c, array: 0x01, subrange: 0x21,
@@ -212,20 +213,8 @@ export function readLines(lines) {
 // is none or where it ends a sequence.
 export function lineAt(table, address) {
     const { addresses, fileOf } = table;
-    let low = 0;
-    let high = addresses.length - 1;
-    if (high < 0 || addresses[0] > address) {
-        return -1;
-    }
-    while (low < high) {
-        const middle = (low + high + 1) >> 1;
-        if (addresses[middle] <= address) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return fileOf[low] < 0 ? -1 : low;
+    const row = lastAtOrBefore(addresses.length, address, (at) => addresses[at]);
+    return row < 0 || fileOf[row] < 0 ? -1 : row;
 }
 
 // Every DIE, by its offset, each with its tag, attributes, parent and

@@ -5,6 +5,7 @@
 // section's ("A::A()", "main", "__wasm_call_ctors"). Formatting the stack
 // as text would cost far more than the lookup.
 import { Reader, customSections, parseModule } from './wasm_module.js';
+import { lastAtOrBefore } from './sorted.js';
 
 // The link gives the module its output file's name.
 export const MODULE = 'program.wasm';
@@ -40,17 +41,7 @@ export function functionTable(bytes) {
     return {
         names,
         indexAt(offset) {
-            let low = 0;
-            let high = starts.length - 1;
-            while (low < high) {
-                const middle = (low + high + 1) >> 1;
-                if (starts[middle] <= offset) {
-                    low = middle;
-                } else {
-                    high = middle - 1;
-                }
-            }
-            return first + low;
+            return first + Math.max(0, lastAtOrBefore(starts.length, offset, (at) => starts[at]));
         },
     };
 }

@@ -14,26 +14,15 @@
 import { AT, TAG, lineAt, readLines } from './dwarf.js';
 import { EXIT_DESTRUCTION } from './flags.js';
 import { parseModule } from './wasm_module.js';
+import { lastAtOrBefore } from './sorted.js';
 
 const ARTIFICIAL = 0x34;
 const POINTER = 0x0f;
 
 // The offset in the linked module of `offset` in the instrumented one.
 function linkedOffset(moved, offset) {
-    let low = 0;
-    let high = (moved.length >> 1) - 1;
-    if (high < 0 || moved[0] > offset) {
-        return -1;
-    }
-    while (low < high) {
-        const middle = (low + high + 1) >> 1;
-        if (moved[2 * middle] <= offset) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return moved[2 * low + 1] + (offset - moved[2 * low]);
+    const at = lastAtOrBefore(moved.length >> 1, offset, (stretch) => moved[2 * stretch]);
+    return at < 0 ? -1 : moved[2 * at + 1] + (offset - moved[2 * at]);
 }
 
 // The size of the object that each constructor or destructor constructs or
@@ -74,19 +63,8 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
     // The function whose code holds a DWARF address, by a binary search.
     const byAddress = Object.entries(addresses).map(([index, address]) => [address, Number(index)])
         .sort((a, b) => a[0] - b[0]);
-    const functionAt = (address) => {
-        let low = 0;
-        let high = byAddress.length - 1;
-        while (low < high) {
-            const middle = (low + high + 1) >> 1;
-            if (byAddress[middle][0] <= address) {
-                low = middle;
-            } else {
-                high = middle - 1;
-            }
-        }
-        return byAddress[low]?.[1] ?? -1;
-    };
+    const functionAt = (address) =>
+        byAddress[Math.max(0, lastAtOrBefore(byAddress.length, address, (at) => byAddress[at][0]))]?.[1] ?? -1;
     // `file:line` of the program's own code at each DWARF address, or null,
     // found once.
     const places = new Map();
