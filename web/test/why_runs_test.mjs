@@ -174,6 +174,9 @@ const cases = [
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
     { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before either, or reused its storage first/ },
     // a thread_local owner, which std::exit destroys before the statics
+    // an owner that unwinding destroys, with the heap object's member
+    { program: 'owned_and_unwound', step: { line: 'dtor of 1' }, keys: { part: 'member', by: 'unwinding' }, says: /^An exception destroyed it with the object it is part of: the exception left a block or a full-expression that held that object or its owner/ },
+    { program: 'owned_and_unwound', step: { line: 'ctor of 1', nth: 2 }, keys: { part: 'member' }, says: /a std::tuple's elements, shown as its members, come in the order of the library's layout/ },
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
 ];
 
