@@ -2,6 +2,7 @@
 system chooses, with a TMPDIR of the test's own so that whatever a run
 leaves behind can be seen, and requests to it with a deadline."""
 
+import fnmatch
 import http.client
 import json
 import os
@@ -153,10 +154,13 @@ class Server:
         left = [str(path) for path in self.tmpdir.glob("lifetimes-playground-*/**/lifetimes-run-*")]
         left += [f"mount {line.split()[1]}" for line in Path("/proc/self/mounts").read_text().splitlines()
                  if line.split()[1].startswith(str(self.tmpdir))]
-        # A run's cgroups are named by the server's PID.
+        # A run's cgroups are named by the server's PID. They are walked with
+        # os.walk, which skips a folder that another run removes meanwhile,
+        # where Path.glob would raise.
         for controller in ("pids", "memory"):
-            left += [str(path) for path in Path("/sys/fs/cgroup", controller)
-                     .glob(f"**/lifetimes-playground-{self.process.pid}-*")]
+            for folder, children, _ in os.walk(Path("/sys/fs/cgroup", controller)):
+                left += [os.path.join(folder, child) for child in
+                         fnmatch.filter(children, f"lifetimes-playground-{self.process.pid}-*")]
         for process in Path("/proc").iterdir():
             if not process.name.isdigit():
                 continue
