@@ -18,7 +18,7 @@ void printCount() {
 namespace {
 
 // Ignored, SIGPIPE and SIGXFSZ let a failed write just fail, so that no
-// destructor is skipped (README.md, "When standard output fails"). Defined
+// destructor is skipped (docs/standard.md, "When standard output fails"). Defined
 // above the A objects, these are initialized before them
 // ([basic.start.dynamic]).
 #ifdef SIGPIPE

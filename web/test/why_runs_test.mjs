@@ -95,7 +95,7 @@ const cases = [
     { program: 'base_and_member', step: { line: 'ctor of 1' }, says: /^A base class subobject is initialized before the members/ },
     { program: 'base_and_member', step: { line: 'ctor of 2' }, says: /^A member is initialized as part of its object/ },
     { program: 'base_and_member', step: { line: 'dtor of 1' }, says: /^A base class subobject is destroyed after/ },
-    { program: 'reference_at_namespace_scope', step: { line: 'ctor of 1' }, says: /^A temporary bound to a reference lives as long as the reference/ },
+    { program: 'reference_at_namespace_scope', step: { line: 'ctor of 1' }, says: /^A temporary bound to a reference in a way that \[class.temporary\] lists lives as long as the reference/ },
     { program: 'reference_at_namespace_scope', step: { line: 'dtor of 1' }, says: /^The reference that kept this temporary alive/ },
     { program: 'raised_signal', step: { end: true }, says: /^The signal SIGSEGV ended the process at once/ },
     { program: 'vector_elements', step: { line: 'ctor of 1' }, says: /^A call into the library made this object with dynamic storage duration/ },
@@ -162,7 +162,7 @@ const cases = [
     { program: 'scope_left_without_a_brace', step: { line: 'dtor of 1' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*by a return or goto, out of its block or back past its declaration, that the trace cannot tell from the block's end/ },
     { program: 'scope_left_without_a_brace', step: { line: 'dtor of 2' }, keys: { by: 'scope' }, says: /^Control left the scope of its declaration: .*at the end of the if, switch, for or while statement whose init-statement or condition declares it/ },
     // a lambda's init-captures, which no constructor and no aggregate makes
-    { program: 'captured', step: { line: 'ctor of 1' }, keys: { part: 'member' }, says: /^A member is initialized as part of its object, .* a lambda's captures are members of its closure object, initialized as the lambda-expression is evaluated/ },
+    { program: 'captured', step: { line: 'ctor of 1' }, keys: { part: 'member' }, says: /^A member is initialized as part of its object, .* a lambda's captures by copy are members of its closure object, initialized as the lambda-expression is evaluated/ },
     // storage the program gives: an allocator's construct, which is a
     // placement new-expression, and a member destroyed by a
     // written call of its whole's destructor; then the temporaries of a
