@@ -317,10 +317,14 @@ class Names(unittest.TestCase):
             self.skipTest("this compiler has no C++20 coroutines without an option of its own")
         lines = traced("coroutine")["lines"]
         declaration = source("coroutine", r"A inCoroutine;")
-        self.assertEqual([(line["text"], line["object"], line["storage"], line["scope"], line["by"], line["declared"])
+        brace, destroyed = source("coroutine", r"the coroutine.s end"), source("coroutine", r"never resumed")
+        self.assertEqual([(line["text"], line["object"], line["storage"], line["scope"], line["by"], line["at"])
                           for line in lines if line["event"] != "other"],
                          [("ctor of 1", "run()::inCoroutine", "automatic", "block", "declaration", declaration),
-                          ("dtor of 1", "run()::inCoroutine", "automatic", "block", "scope", declaration)])
+                          ("dtor of 1", "run()::inCoroutine", "automatic", "block", "scope", brace),
+                          ("ctor of 1", "run()::inCoroutine", "automatic", "block", "declaration", declaration),
+                          # destroyed where it stood suspended, by the handle's destroy
+                          ("dtor of 1", "run()::inCoroutine", "automatic", "block", "library", destroyed)])
 
     def test_a_range_for_keeps_its_range_where_the_compiler_does(self):
         lines = traced("range_for")["lines"]

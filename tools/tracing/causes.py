@@ -24,6 +24,9 @@ EXITING = ("exit", "__run_exit_handlers", "__cxa_finalize", "_dl_fini", "quick_e
 THREAD_EXITING = ("__call_tls_dtors",)
 # The functions a compiler makes to destroy a static array at exit.
 EXIT_FUNCTIONS = ("__tcf_", "__cxx_global_array_dtor")
+# std::coroutine_handle's destroy, which destroys a suspended coroutine's
+# state: libstdc++'s, in std::__n4861, and libc++'s, in std::__1.
+COROUTINE_DESTROY = re.compile(r"\bcoroutine_handle<.*>::destroy\b")
 
 
 def function_name(frame: gdb.Frame) -> str:
@@ -233,6 +236,23 @@ def holds_in_place(frame: gdb.Frame, address: int) -> bool:
         return False
 
 
+def coroutine_destroyer(callers: list[gdb.Frame], own: Optional[int]) -> Optional[int]:
+    """Where the program's innermost frame `own` is a coroutine's body run
+    by std::coroutine_handle's destroy (g++ runs it in two frames of the
+    same function), the index of the frame of the program's own that
+    called destroy, else None."""
+    if own is None:
+        return None
+    body = function_name(callers[own]).split("(")[0]
+    index = own + 1
+    while index < len(callers) and function_name(callers[index]).split("(")[0] == body:
+        index += 1
+    if index == len(callers) or not COROUTINE_DESTROY.search(function_name(callers[index])):
+        return None
+    return next((later for later in range(index + 1, len(callers))
+                 if is_own(callers[later].find_sal().symtab)), None)
+
+
 def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
           unwinding: Optional[list[tuple[gdb.Frame, Optional[dict]]]],
           leaving: list[tuple[int, gdb.Frame, str, dict]]) -> dict:
@@ -271,6 +291,13 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         if library:
             return {"at": at, "by": "library"}
         return {"at": at, "by": "new" if placed(callers[own] if own is not None else None) else None}
+    destroyer = coroutine_destroyer(callers, own)
+    if destroyer is not None:
+        # The coroutine's state is destroyed where it stood suspended: its
+        # body's frame has the line of its closing brace, which control
+        # never reached; the call of destroy is what the program did.
+        sal = callers[destroyer].find_sal()
+        return {"at": source_of(sal.symtab, sal.line), "by": "library"}
     if unwinding is not None:
         # the landing pad's line is the block's end: the throw's own is the call
         passed = [line for thrown, line in unwinding

@@ -478,12 +478,16 @@ class Recorder:
                                     whole, "settled", stale)
             except gdb.error:
                 found = None
-            made_line = (event["made"]["declared"] or {}).get("line")
+            declared = event["made"]["declared"] or {}
+            made_line = declared.get("line")
             if found is None and event["made"]["storage"] == "temporary" and made_line is not None \
-                    and made_line == naming.range_for_line(gdb.newest_frame()):
+                    and made_line == naming.range_for_line(gdb.newest_frame()) \
+                    and not naming.on_closing_brace(declared):
                 # C++23 keeps every temporary of a range-for's range
                 # initializer for the whole loop, an argument of the call
-                # that makes the range too ([stmt.ranged])
+                # that makes the range too ([stmt.ranged]). g++ 12, which
+                # does not, puts an aggregate member's construction on the
+                # function's closing brace, where the loop's block may begin
                 found = {"object": None}
             if found is not None and found["object"] is None:
                 # a temporary that a range-for keeps: named as made, kept by the

@@ -512,6 +512,12 @@ def kept_whole(caller: gdb.Frame, files: list[gdb.Block], frame: gdb.Frame, this
     return None
 
 
+def on_closing_brace(declared: dict) -> bool:
+    """Whether the line `declared` stands on is a closing brace, where g++ 12
+    puts the construction of an aggregate's member: no object is made there."""
+    return source_line(declared["file"], declared["line"]).strip().startswith("}")
+
+
 def temporary_part(frame: gdb.Frame, this: gdb.Value, made: dict) -> Optional[dict]:
     """At the destruction of an A that its construction named as a complete
     temporary, by `frame` (its destructor): its name as the part it is of
@@ -527,7 +533,7 @@ def temporary_part(frame: gdb.Frame, this: gdb.Value, made: dict) -> Optional[di
         return None
     own = [caller.find_sal() for caller in callers if is_own(caller.find_sal().symtab)]
     if own and own[0].symtab.fullname() == declared["file"] and own[0].line < declared["line"] \
-            and source_line(declared["file"], declared["line"]).strip().startswith("}"):
+            and on_closing_brace(declared):
         declared = source_of(own[0].symtab, own[0].line)
     named = described(grammar.made("temporary", type_.name, declared["line"]), steps, made_up=True)
     return {**made, **named, "declared": declared}

@@ -172,11 +172,20 @@ const cases = [
     { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
-    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before either, or reused its storage first/ },
+    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before any of these, or reused its storage first/ },
     // a thread_local owner, which std::exit destroys before the statics
     // an owner that unwinding destroys, with the heap object's member
     { program: 'owned_and_unwound', step: { line: 'dtor of 1' }, keys: { part: 'member', by: 'unwinding' }, says: /^An exception destroyed it with the object it is part of: the exception left a block or a full-expression that held that object or its owner/ },
     { program: 'owned_and_unwound', step: { line: 'ctor of 1', nth: 2 }, keys: { part: 'member' }, says: /a std::tuple's elements, shown as its members, come in the order of the library's layout/ },
+    // a coroutine's state destroyed where it stands suspended, and one never destroyed
+    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { line: 'dtor of 1' }, keys: { by: 'library', storage: 'automatic' }, says: /a coroutine handle's destroy destroys a suspended coroutine's state, and with it the automatic variables in scope/ },
+    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { never: 'forgotten()::left' }, says: /or, in a coroutine, as the coroutine's state is destroyed/ },
+    // made again in a variable's place: destroyed in that variable's turn
+    { program: 'remade_in_place', step: { line: 'dtor of 2', nth: 2 }, keys: { made: 'declaration', by: 'scope' }, says: /the variables of one scope in the reverse order of their construction \(one made again in another's place by a placement new keeps that one's turn\)/ },
+    { program: 'remade_in_place', step: { line: 'dtor of 1' }, keys: { made: 'new', by: 'scope' }, says: /the variables of one scope in the reverse order of their construction \(one made again in another's place by a placement new keeps that one's turn\)/ },
+    // g++ 12 puts the aggregate's member on the closing brace, where the loop's block begins
+    { program: 'range_for_over_an_aggregate', step: { line: 'ctor of 1' }, keys: { kept: false, storage: 'temporary', part: 'member' }, says: /^A member is initialized as part of its object/ },
+    { program: 'range_for_over_an_aggregate', step: { line: 'dtor of 1' }, keys: { kept: false, storage: 'temporary' }, says: /^A destructor destroys the members of its object/ },
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
 ];
 

@@ -1,6 +1,8 @@
 // A block variable of a coroutine: it lives in the coroutine state, which an
 // allocation function provides, and has automatic storage duration all the
-// same; it ends as control leaves its block, after the coroutine resumed.
+// same; it ends as control leaves its block, after the coroutine resumed, or
+// where the coroutine stands suspended, as its handle's destroy destroys the
+// coroutine state.
 #include <coroutine>
 
 #include "lifetimes.hpp"
@@ -23,11 +25,13 @@ struct Task {
 Task run() {
     A inCoroutine;
     co_await std::suspend_always{};
-}
+}  // the coroutine's end
 
 int main() {
     Task task = run();
     std::cout << "suspended" << std::endl;
     task.handle.resume();
     task.handle.destroy();
+    Task stopped = run();
+    stopped.handle.destroy();  // never resumed
 }
