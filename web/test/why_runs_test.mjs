@@ -136,8 +136,8 @@ const cases = [
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(a non-inline explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(a non-inline explicit specialization is ordered\)/ },
-    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or copies one with the whole array, goes before the next element/ },
-    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or copies one with the whole array, before the next element/ },
+    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element/ },
+    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, before the next element/ },
     // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
     { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
@@ -170,7 +170,7 @@ const cases = [
     { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
-    { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
     { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before any of these, or reused its storage first/ },
     // a thread_local owner, which std::exit destroys before the statics
@@ -186,7 +186,8 @@ const cases = [
     // g++ 12 puts the aggregate's member on the closing brace, where the loop's block begins
     { program: 'range_for_over_an_aggregate', step: { line: 'ctor of 1' }, keys: { kept: false, storage: 'temporary', part: 'member' }, says: /^A member is initialized as part of its object/ },
     { program: 'range_for_over_an_aggregate', step: { line: 'dtor of 1' }, keys: { kept: false, storage: 'temporary' }, says: /^A destructor destroys the members of its object/ },
-    { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration in the thread that called std::exit/ },
+    { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration, was destroyed by std::exit \(which destroys only the calling thread's objects with thread storage duration\)/ },
+    { program: 'owned_by_a_thread', step: { line: 'dtor of 1' }, keys: { storage: 'dynamic', by: 'thread-exit' }, says: /or by the end of the owner's thread, and the owner's destructor destroyed it/ },
 ];
 
 test('each case gets its own sentence', { skip: !reasonsBuild && 'LIFETIMES_TRACE_REASONS is not set' }, async () => {
