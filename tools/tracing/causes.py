@@ -70,9 +70,12 @@ def leaving_lines(path: str) -> list[tuple[int, str]]:
 
 # The library's functions that construct an object in storage they are
 # given: std::construct_at is a placement new-expression ([specialized.construct]),
-# and an allocator's construct calls it (or one).
+# an allocator's construct calls it (or one), and so do the uninitialized
+# algorithms, std::uninitialized_default_construct_n and the others
+# ([specialized.algorithms]), with their helpers.
 CONSTRUCTING_IN_PLACE = re.compile(
-    r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct)\b"
+    r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct|_Construct_novalue)\b"
+    r"|std::(?:__1::)?_*uninitialized_"
     r"|std::(?:__1::)?allocator_traits<.*>::construct\b"
     r"|(?:std::(?:__1::)?|__gnu_cxx::)(?:__new_allocator|new_allocator|allocator)<.*>::construct\b)")
 

@@ -186,6 +186,9 @@ const cases = [
     // g++ 12 puts the aggregate's member on the closing brace, where the loop's block begins
     { program: 'range_for_over_an_aggregate', step: { line: 'ctor of 1' }, keys: { kept: false, storage: 'temporary', part: 'member' }, says: /^A member is initialized as part of its object/ },
     { program: 'range_for_over_an_aggregate', step: { line: 'dtor of 1' }, keys: { kept: false, storage: 'temporary' }, says: /^A destructor destroys the members of its object/ },
+    // an uninitialized algorithm runs a placement new in storage the program gave
+    { program: 'constructed_by_an_algorithm', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
+    { program: 'constructed_by_an_algorithm', step: { line: 'dtor of 1' }, keys: { by: 'library' }, says: /std::destroy_at and std::destroy_n destroy the objects they are given/ },
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration, was destroyed by std::exit \(which destroys only the calling thread's objects with thread storage duration\)/ },
     { program: 'owned_by_a_thread', step: { line: 'dtor of 1' }, keys: { storage: 'dynamic', by: 'thread-exit' }, says: /or by the end of the owner's thread, and the owner's destructor destroyed it/ },
 ];
