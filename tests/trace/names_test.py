@@ -541,6 +541,10 @@ class Names(unittest.TestCase):
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")
         self.assertEqual((run["main"], run["exit"]), ({"entered": 0, "returned": 3}, 0))
+        # each deferred initialization stands where the thread first used it,
+        # not on the declaration that the compiler's initializing function has
+        use = source("thread_local_object", r"void use\(\)")
+        self.assertEqual([line["at"] for line in run["lines"] if line["event"] == "construct"], [use, use])
 
     def test_a_program_that_replaces_its_output_file_is_traced_to_its_end(self):
         # The tracer reads the file it made, through the descriptor it kept:

@@ -24,6 +24,10 @@ EXITING = ("exit", "__run_exit_handlers", "__cxa_finalize", "_dl_fini", "quick_e
 THREAD_EXITING = ("__call_tls_dtors",)
 # The functions a compiler makes to destroy a static array at exit.
 EXIT_FUNCTIONS = ("__tcf_", "__cxx_global_array_dtor")
+# The functions that g++ and clang++ make to initialize a file's thread_local
+# variables outside any block when a thread first uses one of them: they
+# carry the line of a declaration, not of the use.
+TLS_INITIALIZING = re.compile(r"^(?:__tls_init|TLS (?:wrapper|init) function for )")
 # std::coroutine_handle's destroy, which destroys a suspended coroutine's
 # state: libstdc++'s, in std::__n4861, and libc++'s, in std::__1.
 COROUTINE_DESTROY = re.compile(r"\bcoroutine_handle<.*>::destroy\b")
@@ -281,6 +285,13 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         sal = callers[own].find_sal()
         at = source_of(sal.symtab, sal.line)
     if kind == "construct":
+        deferred = [index for index, caller in enumerate(callers) if TLS_INITIALIZING.match(function_name(caller))]
+        using = next((index for index in range(deferred[-1] + 1, len(callers))
+                      if is_own(callers[index].find_sal().symtab)), None) if deferred else None
+        if using is not None:
+            # a deferred initialization: control stood at the use that set it off
+            sal = callers[using].find_sal()
+            at = source_of(sal.symtab, sal.line)
         # A library call the program made, but not the constructor of the
         # library object that holds the A in place (a std::optional's, a
         # std::array's, a std::pair's, a std::tuple's), which initializes
