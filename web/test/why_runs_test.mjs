@@ -115,8 +115,8 @@ const cases = [
     { program: 'holders', step: { line: 'ctor of 2' }, says: /^(A static data member|An object with static storage duration) .* an inline variable \(C\+\+17 on\) is ordered only after/ },
     { program: 'holders', step: { line: 'dtor of 3' }, says: /^The library made it, and whoever owned it last destroyed it: .* or the program, once the owner had let go of it/ },
     { program: 'holders', step: { line: 'dtor of 4' }, says: /^A delete-expression destroyed the array it is an element of, a delete\[\] the array itself or a delete the object that holds it/ },
-    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary that an expression made, .*unless a reference bound to it extends its lifetime \(since C\+\+23, the reference a range-based for makes for its range keeps one made in its range initializer until the loop ends/ },
-    { program: 'holders', step: { line: 'dtor of 3', nth: 3 }, says: /^A temporary that an expression made, or a parameter made straight from a prvalue or from a braced list, is destroyed: .*since C\+\+23, one made in a range-based for's range initializer/ },
+    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary, .*unless a reference bound to it extends its lifetime \(since C\+\+23, a range-based for keeps one of its range initializer until the loop ends/ },
+    { program: 'holders', step: { line: 'dtor of 3', nth: 3 }, says: /^A temporary, or a parameter made straight from a prvalue or a braced list, is destroyed: .*since C\+\+23, one of a range-based for's range initializer/ },
     { program: 'aggregate_in_parentheses', builtWhere: 'the compiler has C++20\'s aggregates initialized by parentheses', step: { line: 'ctor of 1' }, says: /for an aggregate, as one of its elements, initialized by a braced list or, since C\+\+20, by parentheses/ },
     { program: 'holders', step: { line: 'dtor of 5' }, says: /^A destructor destroys the members .* The member of a union, and the value that a std::optional or std::variant holds, are instead destroyed by an explicit call/ },
     { program: 'holders', step: { line: 'dtor of 4', nth: 2 }, says: /The member of a union, and the value that a std::optional or std::variant holds/ },
@@ -136,8 +136,8 @@ const cases = [
     { program: 'destructor_calls', step: { line: 'ctor of 4', nth: 4 }, keys: { by: 'new', storage: 'static', part: null }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 1' }, says: /^A static data member .*\(a non-inline explicit specialization is ordered\)/ },
     { program: 'specialized_and_defaulted', step: { line: 'ctor of 2' }, says: /^An object with static storage duration .*\(a non-inline explicit specialization is ordered\)/ },
-    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element/ },
-    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one made in a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, before the next element/ },
+    { program: 'specialized_and_defaulted', step: { line: 'ctor of 3' }, says: /one of a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element/ },
+    { program: 'specialized_and_defaulted', step: { line: 'dtor of 3' }, says: /one of a default argument of a constructor that initializes an array element with no initializer, or, since C\+\+17, copies one with the whole array, before the next element/ },
     // a placement new: into a union's member, a member made again, a static's member, buffers of bytes
     { program: 'placement_new', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
     { program: 'placement_new', step: { line: 'ctor of 1', nth: 3 }, keys: { by: 'new', storage: 'automatic', part: 'member' }, says: /^A placement new-expression made it in the storage of a variable, a member or an array element/ },
@@ -150,7 +150,7 @@ const cases = [
     { program: 'thrown_with_parts', step: { line: 'dtor of 2' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
     { program: 'thrown_with_parts', step: { line: 'dtor of 1' }, keys: { made: 'exception-copy' }, says: /^The exception object, with its bases and members, is destroyed/ },
     // a temporary kept by a reference bound to its member, with both compilers
-    { program: 'kept_through_a_member', step: { line: 'ctor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^A temporary bound to a reference .* the complete object of a subobject bound to a reference/ },
+    { program: 'kept_through_a_member', step: { line: 'ctor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^A temporary bound to a reference .* so does a temporary whose subobject is so bound/ },
     { program: 'kept_through_a_member', step: { line: 'dtor of 1' }, keys: { kept: true, storage: 'automatic' }, says: /^The reference that kept this temporary alive, or the temporary it is part of/ },
     // a union's member: made by the union's constructor, and never destroyed
     // although std::exit ran to its end and control left main's block
@@ -170,19 +170,19 @@ const cases = [
     { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
-    { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element; a parameter lives until its function returns or, as the implementation chooses since C\+\+17, until that full-expression ends/ },
+    { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element; a parameter lives until its function returns or until that full-expression ends, as the implementation chooses since C\+\+17/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
-    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before any of these, or reused its storage first/ },
+    { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before that, or reused its storage first/ },
     // a thread_local owner, which std::exit destroys before the statics
     // an owner that unwinding destroys, with the heap object's member
     { program: 'owned_and_unwound', step: { line: 'dtor of 1' }, keys: { part: 'member', by: 'unwinding' }, says: /^An exception destroyed it with the object it is part of: the exception left a block or a full-expression that held that object or its owner/ },
-    { program: 'owned_and_unwound', step: { line: 'ctor of 1', nth: 2 }, keys: { part: 'member' }, says: /a std::tuple's elements, shown as its members, come in the order of the library's layout/ },
+    { program: 'owned_and_unwound', step: { line: 'ctor of 1', nth: 2 }, keys: { part: 'member' }, says: /a std::tuple's elements come in an order the library chooses/ },
     // a coroutine's state destroyed where it stands suspended, and one never destroyed
-    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { line: 'dtor of 1' }, keys: { by: 'library', storage: 'automatic' }, says: /a coroutine handle's destroy destroys a suspended coroutine's state, and with it the automatic variables in scope/ },
-    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { never: 'forgotten()::left' }, says: /or, in a coroutine, as the coroutine's state is destroyed/ },
+    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { line: 'dtor of 1' }, keys: { by: 'library', storage: 'automatic' }, says: /a coroutine handle's destroy destroys a suspended coroutine's state, with the variables in scope there/ },
+    { program: 'coroutine_destroyed', builtWhere: 'the compiler has C++20\'s coroutines without an option', step: { never: 'forgotten()::left' }, says: /by a call of its destructor or with its coroutine's state/ },
     // made again in a variable's place: destroyed in that variable's turn
-    { program: 'remade_in_place', step: { line: 'dtor of 2', nth: 2 }, keys: { made: 'declaration', by: 'scope' }, says: /the variables of one scope in the reverse order of their construction \(one made again in another's place by a placement new keeps that one's turn\)/ },
-    { program: 'remade_in_place', step: { line: 'dtor of 1' }, keys: { made: 'new', by: 'scope' }, says: /the variables of one scope in the reverse order of their construction \(one made again in another's place by a placement new keeps that one's turn\)/ },
+    { program: 'remade_in_place', step: { line: 'dtor of 2', nth: 2 }, keys: { made: 'declaration', by: 'scope' }, says: /the variables of one scope in the reverse order of their construction/ },
+    { program: 'remade_in_place', step: { line: 'dtor of 1' }, keys: { made: 'new', by: 'scope' }, says: /^A placement new-expression made it in place of the object of a variable, .* destroyed as that object would have been, in its turn/ },
     // g++ 12 puts the aggregate's member on the closing brace, where the loop's block begins
     { program: 'range_for_over_an_aggregate', step: { line: 'ctor of 1' }, keys: { kept: false, storage: 'temporary', part: 'member' }, says: /^A member is initialized as part of its object/ },
     { program: 'range_for_over_an_aggregate', step: { line: 'dtor of 1' }, keys: { kept: false, storage: 'temporary' }, says: /^A destructor destroys the members of its object/ },

@@ -1,5 +1,6 @@
 // An A that a thread_local std::unique_ptr owns in a thread of its own:
 // the thread's end destroys the owner, and the owner the A.
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -9,6 +10,7 @@ std::int32_t A::count = 0;
 
 void work() {
     thread_local std::unique_ptr<A> owner(new A);
+    std::cout << "working\n";
 }
 
 int main() {

@@ -14,6 +14,7 @@ struct Box {
 };
 
 int main() {
-    for (int n : Box{}.numbers())
+    for (int n : Box{}.numbers()) {
         std::cout << "number " << n << '\n';
+    }
 }
