@@ -222,12 +222,17 @@ export function traceOf({ program, writes, ending }) {
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
-        lines: lines.map(({ text, event, id, by: given, at, dangling, write }) => {
+        lines: lines.map(({ text, event, id, named, by: given, at, dangling, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             // A temporary that no reference keeps ends with its
             // full-expression, one in a return statement's too, before the
-            // return leaves the blocks.
-            const by = name.storage === 'temporary' && (given === 'return' || given === 'goto') ? 'scope' : given;
+            // return leaves the blocks. A variable that no name reached as
+            // it was made (a coroutine's, in its state on the heap, before
+            // it first suspends) was made by its declaration.
+            const declaredLater = event === 'construct' && !named && (given === 'new' || given === 'temporary')
+                && name.scope !== null && name.kept_by === null;
+            const by = name.storage === 'temporary' && (given === 'return' || given === 'goto') ? 'scope'
+                : declaredLater ? 'declaration' : given;
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
                      kept_by: name.kept_by, dangling, at, by,
