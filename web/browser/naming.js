@@ -17,6 +17,10 @@ const AGGREGATE = new Set([TAG.class, TAG.struct, TAG.union]);
 // this many elements, members nested this deep.
 const ARRAY_LIMIT = 64;
 const NESTING = 8;
+// The DWARF expression's operations, past DW_OP_fbreg, that a coroutine's
+// variable's location holds.
+const DEREF = 0x06;
+const PLUS_UCONST = 0x23;
 
 export function programModel({ dies, units }) {
     const unitOf = (die) => { while (die.parent) { die = die.parent; } return die; };
@@ -68,7 +72,16 @@ export function programModel({ dies, units }) {
         if (expression[0] === 0x91) {
             const reader = new Reader(expression, 1);
             const fbreg = reader.s32();
-            return reader.at === expression.length ? { fbreg } : null;
+            if (reader.at === expression.length) {
+                return { fbreg };
+            }
+            // A coroutine's variable lies in its state, on the heap, which a
+            // slot of the frame points to: DW_OP_deref, then an offset.
+            if (reader.byte() !== DEREF) {
+                return null;
+            }
+            const deref = reader.at < expression.length && reader.byte() === PLUS_UCONST ? reader.u32() : 0;
+            return reader.at === expression.length ? { fbreg, deref } : null;
         }
         return null;
     };
@@ -313,7 +326,18 @@ export function holderOf(frame, variable) {
     return [...scopeIn(frame.function, frame.depth), variable.name].join('::');
 }
 
-export function nameAt(model, address, frames) {
+// Where a frame's variable lies: at its offset from the frame's base, or,
+// for a coroutine's, at its offset in the state the frame's slot points to
+// (`word` reads a word of the program's memory, or null).
+export function startOf(frame, variable, word) {
+    if (variable.deref === undefined) {
+        return frame.base + variable.fbreg;
+    }
+    const state = word(frame.base + variable.fbreg);
+    return state === null ? NaN : state + variable.deref;
+}
+
+export function nameAt(model, address, frames, word) {
     const within = (variable, start) => {
         const size = model.sizeOf(variable.type);
         if (size === null || address < start || address >= start + size) {
@@ -323,7 +347,7 @@ export function nameAt(model, address, frames) {
     };
     for (const frame of frames) {
         for (const variable of frame.variables) {
-            const steps = within(variable, frame.base + variable.fbreg);
+            const steps = within(variable, startOf(frame, variable, word));
             if (steps) {
                 return { ...described(holderOf(frame, variable), steps), storage: 'automatic', scope: 'block',
                          declared: variable.declared };

@@ -131,5 +131,7 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
         }
         return { place, frame };
     };
-    return { fromEngine, fromSites };
+    // The place of a call that the site `site` marks, or null.
+    const atSite = (site) => placeAt(site);
+    return { fromEngine, fromSites, atSite };
 }

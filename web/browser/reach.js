@@ -21,7 +21,7 @@
 // as made.
 import { TAG } from './dwarf.js';
 import { described, splitScope } from './grammar.js';
-import { holderOf, nameAt } from './naming.js';
+import { holderOf, nameAt, startOf } from './naming.js';
 import { LIBRARY } from './tracer.js';
 
 // As tools/tracing/parts.py: enough for a pointer to a struct holding a
@@ -115,7 +115,7 @@ export function namer(model, word, heapBase, sources = null) {
             if (isOwn(frame)) {
                 for (const variable of which ? which(frame.variables) : frame.variables) {
                     if (!variable.artificial) {
-                        found.push({ variable, holder: holderOf(frame, variable), start: frame.base + variable.fbreg,
+                        found.push({ variable, holder: holderOf(frame, variable), start: startOf(frame, variable, word),
                                      storage: 'automatic', frame: at });
                     }
                 }
@@ -347,7 +347,7 @@ export function namer(model, word, heapBase, sources = null) {
     // (`around`).
     const nameOf = (event, address, chain, place) => {
         const shown = complete(chain, address);
-        const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables));
+        const direct = nameAt(model, address, chain.slice(1).filter((frame) => frame.function && frame.variables), word);
         const references = referring(variablesOf(chain, referencesIn), address);
         if (event === 'construct') {
             const stale = !direct && freed.has(address) ? danglingAt(chain, address, shown) : null;

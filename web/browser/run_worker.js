@@ -12,7 +12,7 @@ import { captureFrames, functionTable } from './frames.js';
 import { programModel } from './naming.js';
 import { placeFinder } from './places.js';
 import { namer } from './reach.js';
-import { EVENTS, LIBRARY, MAIN, byOf, phaseOf, runningOf } from './tracer.js';
+import { EVENTS, LIBRARY, MAIN, byOf, coroutineDestroyer, phaseOf, runningOf } from './tracer.js';
 import { customSections } from './wasm_module.js';
 
 // Deep enough for the recursions a learner writes; a deeper stack is cut,
@@ -63,6 +63,8 @@ class Stream extends Fd {
 const SPECIAL = /(\w+)::~?\1\(/;
 const ENDS_ITS_SCOPE = new Set(['scope', 'return', 'goto', 'unwinding']);
 const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
+// The first frame of the program's own past A's and those around it.
+const isOwn = (frame) => !(frame.name in EVENTS) && !LIBRARY.test(frame.name) && !SPECIAL.test(frame.name);
 function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word, sources }) {
     const name = model && namer(model, word, heapBase, sources);
     const kinds = new Map();
@@ -92,7 +94,10 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         }
         return place && (reached || leaving.closing.has(place)) ? [statement.place, statement.word] : null;
     };
-    const describe = (event, index, phase, frames, engine, found) => {
+    // `destroyer`: where std::coroutine_handle's destroy destroys the A with
+    // its coroutine's state, destroy's frame, its function's index and its
+    // position in `stack` (tracer.js, coroutineDestroyer).
+    const describe = (event, index, phase, frames, engine, found, destroyer = null) => {
         const self = stack.innermost(index)?.first ?? null;
         const real = stack.exact ? null : engine.slice(frames.findIndex((frame) => frame.index === index))
             .map((frame) => frame.index).filter((each) => hooked.has(each));
@@ -118,7 +123,7 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             past = pastAround(chain, reached.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        let by = byOf(event, past, { named, onHeap, phase });
+        let by = byOf(event, past, { named, onHeap, phase, made: chain });
         if (sited) {
             const { place, frame } = sited;
             if (event === 'construct') {
@@ -126,6 +131,12 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             } else if ((by === 'scope' || by === 'delete') && frame >= 0 && stack.leavings[frame] >= 0) {
                 [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
             }
+        }
+        if (destroyer) {
+            by = 'library';
+            const from = engine?.findIndex((frame) => frame.index === destroyer.index) ?? -1;
+            at = sited ? places.atSite(stack.sites[destroyer.position])
+                : from >= 0 ? places.fromEngine(engine.slice(from), [], hooked, self) : null;
         }
         // Where control leaves the block of the frame that destroys it, the
         // references of that frame end with it, as tools/trace tells it.
@@ -163,21 +174,34 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
         }
         const index = indices[found];
         const frames = [];
+        let own = -1;
         for (let at = found; at >= 0; at -= 1) {
             const frame = stack.at(at);
             frames.push(frame);
-            if (at < found && !(frame.name in EVENTS) && !LIBRARY.test(frame.name) && !SPECIAL.test(frame.name)) {
+            if (at < found && isOwn(frame)) {
+                own = at;
                 break;
             }
         }
+        const event = EVENTS[frames[0].name];
+        const destroyed = event === 'destruct' && own >= 0
+            ? coroutineDestroyer((k) => (own - k >= 0 ? stack.names.get(stack.indices[own - k]) ?? '' : undefined)) : -1;
+        const destroyer = destroyed < 0 ? null : { position: own - destroyed, index: stack.indices[own - destroyed] };
         const engine = places && !sites ? captureFrames(table) : null;
-        return describe(EVENTS[frames[0].name], index, phase, frames, engine, found);
+        return describe(event, index, phase, frames, engine, found, destroyer);
     };
     const fromEngine = () => {
         const frames = captureFrames(table);
         const phase = phaseOf(frames);
-        const innermost = frames.find((frame) => frame.name in EVENTS);
-        return innermost ? describe(EVENTS[innermost.name], innermost.index, phase, frames, frames) : { phase, event: null };
+        const from = frames.findIndex((frame) => frame.name in EVENTS);
+        if (from < 0) {
+            return { phase, event: null };
+        }
+        const event = EVENTS[frames[from].name];
+        const own = frames.findIndex((frame, at) => at > from && isOwn(frame));
+        const destroyed = event === 'destruct' && own >= 0 ? coroutineDestroyer((k) => frames[own + k]?.name) : -1;
+        const destroyer = destroyed < 0 ? null : { position: -1, index: frames[own + destroyed].index };
+        return describe(event, frames[from].index, phase, frames, frames, undefined, destroyer);
     };
     return () => (stack.exact && !stack.broken ? exactly() : fromEngine());
 }

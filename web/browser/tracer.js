@@ -82,12 +82,36 @@ export const LIBRARY = /^[^(]*\bstd::/;
 // runs where the library's frames destroy (`std::_Destroy`,
 // `allocator_traits<...>::destroy`, `std::destroy_at`).
 const DESTROYING = /(?:::|\d)_*[Dd]estroy(?:_at)?(?![a-zA-Z])/;
-export function byOf(event, chain, { named, onHeap, phase }) {
+// The library's functions that construct an object in storage they are
+// given: std::construct_at is a placement new-expression
+// ([specialized.construct]), an allocator's construct calls it (or one), and
+// so do the uninitialized algorithms, std::uninitialized_default_construct_n
+// and the others ([specialized.algorithms]), with their helpers; past the
+// return type that a template's name carries.
+const CONSTRUCTING_IN_PLACE = new RegExp('^(?:[^(]* )?std::(?:__\\w+::)?(?:'
+    + '(?:construct_at|__construct_at|_Construct|_Construct_novalue)\\b|_*uninitialized_'
+    + '|allocator_traits<.*>::construct\\b|(?:__new_allocator|new_allocator|allocator)<.*>::construct\\b)');
+// Whether the program's own code called the library's frames between A's
+// constructor and the first of the program's own, `made` from A's outward,
+// only to construct the A in storage it gave: no library object is around
+// it, and the object, made by a new-expression, has dynamic storage
+// duration wherever the storage lies ([basic.stc]).
+function constructsInPlace(made) {
+    const own = made.findIndex((frame, at) => at > 0 && !LIBRARY.test(frame.name));
+    return own > 1 && made.slice(1, own).every((frame) => CONSTRUCTING_IN_PLACE.test(frame.name));
+}
+// `made`: the frames from A's constructor or destructor outward before the
+// constructors and destructors of the objects around the A are passed over
+// (`chain` without them).
+export function byOf(event, chain, { named, onHeap, phase, made = chain }) {
     const past = chain.filter((frame) => !(frame.name in EVENTS));
     const own = past.findIndex((frame) => !LIBRARY.test(frame.name));
     const between = own < 0 ? past : past.slice(0, own);
     const outermost = between.at(-1)?.name ?? '';
     if (event === 'construct') {
+        if (between.length && constructsInPlace(made)) {
+            return 'new';
+        }
         if (between.length && !/(\w+)::\1\(/.test(outermost)) {
             return 'library';
         }
@@ -105,23 +129,45 @@ export function byOf(event, chain, { named, onHeap, phase }) {
     return onHeap ? 'delete' : 'scope';
 }
 
+// std::coroutine_handle's destroy, which destroys a suspended coroutine's
+// state: libc++'s, in its versioned namespace.
+const COROUTINE_DESTROY = /\bcoroutine_handle<.*>::destroy\b/;
+// Where the program's innermost frame runs a coroutine's body that
+// std::coroutine_handle's destroy called, the position of destroy's frame
+// outward from it, else -1: the coroutine stood suspended, its body's frame
+// has the line of its closing brace, which control never reached, and what
+// the program did is the call of destroy, which is the destruction's `at`,
+// by the library. `outward(k)`: the name of the k-th frame from the
+// program's own outward, undefined past the last.
+export function coroutineDestroyer(outward) {
+    const body = outward(0)?.split('(')[0];
+    let at = 1;
+    while (body !== undefined && outward(at)?.split('(')[0] === body) {
+        at += 1;
+    }
+    return body !== undefined && COROUTINE_DESTROY.test(outward(at) ?? '') ? at : -1;
+}
+
 // The objects that no line named, named as tools/trace names them where
 // nothing reached them (`temporary A at line 9`), once their lines are
 // paired: where the destruction found that nothing could have named the
 // object (reach.js, `madeUp`), by the line of the program's own source where
 // the construction stood, its `at`, which is the name's declaration too.
+// What a placement new-expression made is `new A at line 9`, with dynamic
+// storage duration, wherever its storage lies ([basic.stc]).
 function nameAsMade(lines, names) {
     const made = new Map();
     for (const line of lines) {
         if (line.event === 'construct' && line.id !== undefined) {
-            made.set(line.id, line.at);
+            made.set(line.id, line);
         }
-        const place = made.get(line.id);
+        const { at: place, by } = made.get(line.id) ?? {};
         if (line.event === 'destruct' && line.madeUp && place && !names.has(line.id)) {
-            const { kind, type, steps } = line.madeUp;
+            const { type, steps } = line.madeUp;
+            const kind = by === 'new' ? 'new' : line.madeUp.kind;
             const number = place.slice(place.lastIndexOf(':') + 1);
-            names.set(line.id, { ...described(madeName(kind, type, number), steps, true),
-                                 storage: kind, declared: place, scope: null, kept_by: null });
+            names.set(line.id, { ...described(madeName(kind, type, number), kind === 'new' ? [['deref'], ...steps] : steps, true),
+                                 storage: kind === 'new' ? 'dynamic' : kind, declared: place, scope: null, kept_by: null });
         }
     }
 }
@@ -148,10 +194,19 @@ export function traceOf({ program, writes, ending }) {
         });
     });
     identify(lines);
+    // A name found only after the construction is declared where the
+    // construction stood, as tools/trace takes it: a pointer that reaches a
+    // heap object, declared on one line, was given it on another.
     const names = new Map();
+    const constructed = new Map();
     for (const line of lines) {
+        if (line.event === 'construct' && line.id !== undefined) {
+            constructed.set(line.id, line);
+        }
         if (line.named && !names.has(line.id)) {
-            names.set(line.id, line.named);
+            const construction = constructed.get(line.id);
+            const place = construction && construction !== line ? construction.at : null;
+            names.set(line.id, place ? { ...line.named, declared: place } : line.named);
         }
     }
     nameAsMade(lines, names);
@@ -167,12 +222,17 @@ export function traceOf({ program, writes, ending }) {
         exec: null,
         limit: ending.limit === 'run time' ? 'timeout' : null,
         main: { entered: ran ? counts.before : null, returned: ran && returned ? counts.before + counts.main : null },
-        lines: lines.map(({ text, event, id, by: given, at, dangling, write }) => {
+        lines: lines.map(({ text, event, id, named, by: given, at, dangling, write }) => {
             const name = event === 'other' ? UNNAMED : { ...UNNAMED, ...names.get(id) };
             // A temporary that no reference keeps ends with its
             // full-expression, one in a return statement's too, before the
-            // return leaves the blocks.
-            const by = name.storage === 'temporary' && (given === 'return' || given === 'goto') ? 'scope' : given;
+            // return leaves the blocks. A variable that no name reached as
+            // it was made (a coroutine's, in its state on the heap, before
+            // it first suspends) was made by its declaration.
+            const declaredLater = event === 'construct' && !named && (given === 'new' || given === 'temporary')
+                && name.scope !== null && name.kept_by === null;
+            const by = name.storage === 'temporary' && (given === 'return' || given === 'goto') ? 'scope'
+                : declaredLater ? 'declaration' : given;
             return { text, stream: 'stdout', event, id: id ?? null, object: name.object, storage: name.storage,
                      declared: name.declared, part: name.part, whole: name.whole, scope: name.scope,
                      kept_by: name.kept_by, dangling, at, by,

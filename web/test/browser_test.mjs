@@ -35,7 +35,7 @@ function nativeTrace(program) {
         writeFileSync(join(dir, file.name), file.text);
     }
     const sources = program.files.filter((f) => f.name.endsWith('.cpp')).map((f) => f.name);
-    const built = spawnSync(clang, ['-stdlib=libc++', '-std=c++17', '-g', '-O0', '-I', join(sourceDir, 'src'),
+    const built = spawnSync(clang, ['-stdlib=libc++', `-std=${program.standard ?? 'c++17'}`, '-g', '-O0', '-I', join(sourceDir, 'src'),
         ...sources, '-o', 'program'], { cwd: dir, encoding: 'utf8', timeout: 60_000 });
     if (built.status !== 0) {
         throw new Error(`${program.id}: clang++ 19 failed: ${built.stderr}`);
@@ -124,13 +124,13 @@ try {
 
     // A program's files put into the editor's tabs, then run by Ctrl+Enter;
     // the answer is the page's own record of the run.
-    const run = (files) => page.evaluate(async (given) => {
+    const run = (files, standard = 'c++17') => page.evaluate(async ([given, chosen]) => {
         const { runInBrowser } = await import('./browser/in_browser.js');
-        return runInBrowser({ files: given, standard: 'c++17' });
-    }, files);
+        return runInBrowser({ files: given, standard: chosen });
+    }, [files, standard]);
     const named = [];
     for (const program of PROGRAMS) {
-        const answer = await run(program.files);
+        const answer = await run(program.files, program.standard);
         if (!answer.trace) {
             fail(`${program.id}: not traced: ${JSON.stringify(answer.diagnostics)} ${answer.stderr}`);
             continue;

@@ -4,7 +4,8 @@
 // a container's destruction of its elements beyond what the standard says).
 // `namesAll`: the page must name the object of every construction and
 // destruction line; in the others it names what it can tell apart, and
-// leaves the rest unnamed.
+// leaves the rest unnamed. `standard`: the one both compile it in, C++17
+// where none is given.
 const HEAD = '#include "lifetimes.hpp"\n\nstd::int32_t A::count = 0;\n';
 
 export const PROGRAMS = [
@@ -190,6 +191,45 @@ Leaves leaves;
 
 int main() {
     A never;
+}
+` }] },
+    // Objects that the program has the library make in a buffer of its own,
+    // as a placement new-expression would, and destroy there.
+    { id: 'made in place by the library', standard: 'c++20', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
+
+int main() {
+    alignas(A) unsigned char one[sizeof(A)];
+    A* const first = std::construct_at(reinterpret_cast<A*>(one));
+    std::destroy_at(first);
+    alignas(A) unsigned char two[2 * sizeof(A)];
+    A* const row = reinterpret_cast<A*>(two);
+    std::uninitialized_default_construct_n(row, 2);
+    std::destroy_n(row, 2);
+}
+` }] },
+    // A coroutine's variable, destroyed with its state by the handle's
+    // destroy while the coroutine stands suspended, never resumed.
+    { id: 'a suspended coroutine destroyed', standard: 'c++20', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <coroutine>
+
+struct Task {
+    struct promise_type {
+        Task get_return_object() { return Task{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Task waiting() {
+    A held;
+    co_await std::suspend_always{};
+}
+
+int main() {
+    Task task = waiting();
+    task.handle.destroy();
 }
 ` }] },
     { id: 'two files', namesAll: true, files: [
