@@ -538,6 +538,13 @@ class Names(unittest.TestCase):
                           ("once()::locals[1]", "exit", None), ("once()::locals[0]", "exit", None),
                           ("globals[1]", "exit", None), ("globals[0]", "exit", None)])
 
+    def test_what_the_library_makes_in_the_programs_storage_is_placed(self):
+        # gdb names libc++'s allocator_traits<...>::construct only mangled
+        lines = traced("made_in_place")["lines"]
+        self.assertEqual([(line["object"], line["storage"], line["by"]) for line in lines
+                          if line["event"] == "construct"],
+                         [("*main()::allocated", "dynamic", "new"), ("*main()::placed", "dynamic", "new")])
+
     def test_main_returns_in_a_program_that_starts_a_thread(self):
         run = traced("thread_local_object")
         self.assertEqual((run["main"], run["exit"]), ({"entered": 0, "returned": 3}, 0))

@@ -81,6 +81,8 @@ CONSTRUCTING_IN_PLACE = re.compile(
     r"^(?:std::(?:__1::)?(?:construct_at|__construct_at|_Construct|_Construct_novalue)\b"
     r"|std::(?:__1::)?_*uninitialized_"
     r"|std::(?:__1::)?allocator_traits<.*>::construct\b"
+    # gdb gives libc++ 19's allocator_traits<...>::construct only mangled
+    r"|_ZNSt3__116allocator_traitsI.*E9construct"
     r"|(?:std::(?:__1::)?|__gnu_cxx::)(?:__new_allocator|new_allocator|allocator)<.*>::construct\b)")
 
 
