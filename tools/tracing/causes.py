@@ -314,14 +314,20 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         # never reached; the call of destroy is what the program did.
         sal = callers[destroyer].find_sal()
         return {"at": source_of(sal.symtab, sal.line), "by": "library"}
-    if unwinding is not None:
+    # Code of the program's own that std::exit, a thread's end or unwinding
+    # runs (a function std::atexit registered, the body of a destructor)
+    # destroys by its own statements: a delete, a destructor call, a block's
+    # end. Only where no such code stands between does the exit or the
+    # unwinding itself destroy the A.
+    passed = [line for thrown, line in unwinding or []
+              if own is not None and thrown.is_valid() and thrown == callers[own]]
+    if unwinding is not None and (passed or own is None):
         # the landing pad's line is the block's end: the throw's own is the call
-        passed = [line for thrown, line in unwinding
-                  if own is not None and thrown.is_valid() and thrown == callers[own]]
         return {"at": passed[0] if passed else at, "by": "unwinding"}
-    if any(name.split("(")[0] in THREAD_EXITING for name in names):
+    running = [name.split("(")[0] for name in (names if own is None else names[:own])]
+    if any(name in THREAD_EXITING for name in running):
         return {"at": at, "by": "thread-exit"}
-    if any(name.split("(")[0] in EXITING for name in names):
+    if any(name in EXITING for name in running):
         return {"at": at, "by": "exit"}
     if own is None:
         # no frame of the program's own: a thread that ends, at its start routine
@@ -345,7 +351,10 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
     for left_thread, left_frame, word, line in reversed(leaving):
         if closing and left_thread == thread and left_frame.is_valid() and left_frame == callers[own]:
             return {"at": line, "by": word}
-    if not between and DESTRUCTOR_CALL.search(source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0]):
+    # a destructor call written in the program, of the A or of a library
+    # object that holds it (o.~optional()), whose destructors run the A's
+    written = not between or "~" in function_name(between[-1])
+    if written and DESTRUCTOR_CALL.search(source_line(sal.symtab.fullname(), sal.line).split("//", 1)[0]):
         return {"at": at, "by": "destructor-call"}
     jump = jumped_from(sal.symtab.fullname(), at["line"]) if closing and at is not None else None
     if jump is not None:
