@@ -1,6 +1,6 @@
 // An object made by a new-expression lives until a delete-expression
-// destroys it, whatever block it was made in; one that is never deleted is
-// never destroyed.
+// destroys it, whatever block it was made in; one that nothing deletes, as
+// the leaked one here, is never destroyed.
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;

@@ -33,9 +33,9 @@ const bool sigxfszIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 // implementation and in any case before sixth's constructor uses A::count
 // ([basic.start.dynamic]); destroyed after main returns, in the reverse order
 // ([basic.start.term]). <iostream> acts as if it defined an ios_base::Init
-// object above them, so the streams they print to are set up before them,
-// and the streams are never destroyed ([iostream.objects.overview]). The
-// unnamed namespace only keeps their names to this file.
+// object, read as where it is included: above them, so their streams are
+// set up before them, and are never destroyed ([iostream.objects.overview]).
+// The unnamed namespace only keeps their names to this file.
 A first;
 A second;
 A third;

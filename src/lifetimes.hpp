@@ -11,7 +11,7 @@ class A {
 public:
     // ++count yields the value after the increment, so the count printed
     // includes this object; the left operand of << is evaluated first since
-    // C++17 ([expr.shift]), and the number is the same either way.
+    // C++17 ([expr.shift], [over.match.oper]); either order prints the same.
     A() { std::cout << "ctor of " << ++count << std::endl; }
 
     // count-- yields the value before the decrement, so the count printed

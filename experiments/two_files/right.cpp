@@ -4,5 +4,5 @@
 A right;
 const std::int32_t rightNumber = A::count;
 // Reads the other file's variable: where that file comes second, it is not
-// initialized yet and still holds the 0 of its zero-initialization.
+// initialized yet and here holds the 0 of its zero-initialization.
 const std::int32_t leftNumberAsRightSawIt = leftNumber;

@@ -8,8 +8,9 @@ the table of facts and names that shows it. The grammar is docs/tracer.md's,
 from __future__ import annotations
 
 # ("member", name), ("index", n), ("value",), ("deref",), ("base", type name),
-# ("at", n): the element n of a block that a library object keeps, a complete
-# object of its own, written as an index is; ("get", n): a std::tuple's element
+# ("at", n): the element n of a block that a library object keeps, which the
+# trace shows with part null (since C++20 the standard makes it an element of
+# the array that std::allocator's allocate starts), written as an index is; ("get", n): a std::tuple's element
 # n, written as the standard reaches it, std::get<n>(t).
 Steps = list[tuple]
 # The steps past which an object is a complete object of its own.

@@ -115,7 +115,7 @@ const cases = [
     { program: 'holders', step: { line: 'ctor of 2' }, says: /^(A static data member|An object with static storage duration) .* an inline variable \(C\+\+17 on\) is ordered only after/ },
     { program: 'holders', step: { line: 'dtor of 3' }, says: /^The library made it, and whoever owned it last destroyed it: .* or the program, once the owner had let go of it/ },
     { program: 'holders', step: { line: 'dtor of 4' }, says: /^A delete-expression destroyed the array it is an element of, a delete\[\] the array itself or a delete the object that holds it/ },
-    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary, .*unless a reference bound to it extends its lifetime \(since C\+\+23, a range-based for keeps one of its range initializer until the loop ends/ },
+    { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary, .*unless a reference bound to it extends its lifetime \(since C\+\+23, a range-based for keeps one of its range initializer, not a parameter, until the loop ends/ },
     { program: 'holders', step: { line: 'dtor of 3', nth: 3 }, says: /^A temporary, or a parameter made straight from a prvalue or a braced list, is destroyed: .*since C\+\+23, one of a range-based for's range initializer/ },
     { program: 'aggregate_in_parentheses', builtWhere: 'the compiler has C++20\'s aggregates initialized by parentheses', step: { line: 'ctor of 1' }, says: /for an aggregate, as one of its elements, initialized by a braced list or, since C\+\+20, by parentheses/ },
     { program: 'holders', step: { line: 'dtor of 5' }, says: /^A destructor destroys the members .* The member of a union, and the value that a std::optional or std::variant holds, are instead destroyed by an explicit call/ },
@@ -189,6 +189,10 @@ const cases = [
     // an uninitialized algorithm runs a placement new in storage the program gave
     { program: 'constructed_by_an_algorithm', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'constructed_by_an_algorithm', step: { line: 'dtor of 1' }, keys: { by: 'library' }, says: /std::destroy_at and std::destroy_n destroy the objects they are given/ },
+    // the program's own statements that unwinding and std::exit run
+    { program: 'run_by_the_ending', step: { line: 'dtor of 2' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it/ },
+    { program: 'run_by_the_ending', step: { line: 'dtor of 3' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it/ },
+    { program: 'run_by_the_ending', step: { line: 'dtor of 1' }, keys: { by: 'delete', storage: 'dynamic' }, says: /^A delete-expression destroyed it/ },
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration, was destroyed by std::exit \(which destroys only the calling thread's objects with thread storage duration\)/ },
     { program: 'owned_by_a_thread', step: { line: 'dtor of 1' }, keys: { storage: 'dynamic', by: 'thread-exit' }, says: /or by the end of the owner's thread, and the owner's destructor destroyed it/ },
 ];
