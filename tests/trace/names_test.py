@@ -538,6 +538,14 @@ class Names(unittest.TestCase):
                           ("once()::locals[1]", "exit", None), ("once()::locals[0]", "exit", None),
                           ("globals[1]", "exit", None), ("globals[0]", "exit", None)])
 
+    def test_what_the_variables_of_inner_blocks_hold_is_named_by_them(self):
+        lines = traced("inner_blocks")["lines"]
+        made = [line["object"] for line in lines if line["event"] == "construct"]
+        self.assertEqual(made, ["main()::row[0]", "main()::row[1]", "*main()::owned", "*main()::holder.held"])
+        # each destruction has its construction's name
+        names = {line["id"]: line["object"] for line in lines if line["event"] == "construct"}
+        self.assertTrue(all(line["object"] == names[line["id"]] for line in lines if line["event"] == "destruct"))
+
     def test_what_the_library_makes_in_the_programs_storage_is_placed(self):
         # gdb names libc++'s allocator_traits<...>::construct only mangled
         lines = traced("made_in_place")["lines"]

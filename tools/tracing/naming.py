@@ -255,6 +255,29 @@ def source_text(symtab: Optional[gdb.Symtab], line: int) -> str:
     return lines[line - 1] if 0 < line <= len(lines) else ""
 
 
+def scope_block(frame: gdb.Frame) -> gdb.Block:
+    """The innermost block whose variables `frame` sees. clang++ ends a
+    block's scope where the code of its closing brace begins: standing
+    there, the newest frame still holds the variables of the block it is
+    leaving, which that code is about to destroy, so the block of the
+    instruction before that code, where it lies within the frame's, is the
+    one."""
+    block = frame.block()
+    # the newest frame stands at its pc, a caller within the line-table row
+    # of its call: the instruction before that row's first
+    start = frame.pc() if frame.level() == 0 else frame.find_sal().pc
+    if not start:
+        return block
+    left = gdb.block_for_pc(start - 1)
+    if left is None or (left.start, left.end) == (block.start, block.end):
+        return block
+    outer = left.superblock
+    while outer is not None and outer.function is None and (outer.start, outer.end) != (block.start, block.end):
+        outer = outer.superblock
+    within = outer is not None and (outer.start, outer.end) == (block.start, block.end)
+    return left if within else block
+
+
 def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional[int] = None,
               parameters: bool = False, undeclared: bool = False) -> Iterator[Variable]:
     """The variables that `frames` see in their functions, innermost first,
@@ -266,7 +289,7 @@ def variables(frames: list[gdb.Frame], files: list[gdb.Block], address: Optional
     seen: set[tuple] = set()
     for frame, depth in zip(frames, frame_depths(frames)):
         try:
-            block = frame.block()
+            block = scope_block(frame)
         except RuntimeError:
             continue  # no debug information for this frame
         automatic = address is None or holds(frame, address) or runs_a_coroutine(frame)
