@@ -1,6 +1,6 @@
-// An object made by a new-expression lives until a delete-expression
-// destroys it, whatever block it was made in; one that nothing deletes, as
-// the leaked one here, is never destroyed.
+// An object made by a new-expression lives until something destroys it (here
+// a delete-expression) or reuses its storage, whatever block made it; the
+// leaked one here, which nothing destroys, lives on to the run's end.
 #include "lifetimes.hpp"
 
 std::int32_t A::count = 0;

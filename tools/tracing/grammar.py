@@ -13,7 +13,7 @@ from __future__ import annotations
 # the array that std::allocator's allocate starts), written as an index is; ("get", n): a std::tuple's element
 # n, written as the standard reaches it, std::get<n>(t).
 Steps = list[tuple]
-# The steps past which an object is a complete object of its own.
+# The steps past which the tracer treats an object as a complete object.
 COMPLETE = ("deref", "at")
 
 # The parts a step makes an object, where it is the last step to it.

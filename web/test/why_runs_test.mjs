@@ -169,7 +169,7 @@ const cases = [
     // default argument of elements that have initializers of their own
     { program: 'made_in_given_storage', step: { line: 'ctor of 1' }, keys: { by: 'new', storage: 'dynamic' }, says: /^A new-expression made this object with dynamic storage duration, .*for a placement new, in storage that the program gave it/ },
     { program: 'made_in_given_storage', step: { line: 'dtor of 1' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
-    { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*or of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
+    { program: 'made_in_given_storage', step: { line: 'dtor of 1', nth: 2 }, keys: { by: 'destructor-call', part: 'member' }, says: /^A call of a destructor written in the program destroyed it: .*of the object it is part of, whose destructor destroys its members and bases after its body has run/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 3' }, keys: { storage: 'temporary' }, says: /with no initializer, or, since C\+\+17, copies one with the whole array, goes before the next element; a parameter lives until its function returns or until that full-expression ends, as the implementation chooses since C\+\+17/ },
     { program: 'made_in_given_storage', step: { line: 'ctor of 2' }, keys: { by: 'new', storage: 'automatic' }, says: /^A placement new-expression made it in the storage of a variable/ },
     { program: 'made_in_given_storage', step: { never: 'main()::reused' }, says: /the run ended before that, or reused its storage first/ },
@@ -191,7 +191,7 @@ const cases = [
     { program: 'constructed_by_an_algorithm', step: { line: 'dtor of 1' }, keys: { by: 'library' }, says: /std::destroy_at and std::destroy_n destroy the objects they are given/ },
     // the program's own statements that unwinding and std::exit run
     { program: 'run_by_the_ending', step: { line: 'dtor of 2' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it/ },
-    { program: 'run_by_the_ending', step: { line: 'dtor of 3' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it/ },
+    { program: 'run_by_the_ending', step: { line: 'dtor of 3' }, keys: { by: 'destructor-call' }, says: /^A call of a destructor written in the program destroyed it: .*or of a library object that holds it \(o.~optional\(\), v.~vector\(\)\), whose destructor destroys what it holds/ },
     { program: 'run_by_the_ending', step: { line: 'dtor of 1' }, keys: { by: 'delete', storage: 'dynamic' }, says: /^A delete-expression destroyed it/ },
     { program: 'owned_at_exit', step: { line: 'dtor of 2' }, keys: { storage: 'dynamic', by: 'exit' }, says: /^Its owner, such as a std::unique_ptr or a container, an object with static storage duration or with thread storage duration, was destroyed by std::exit \(which destroys only the calling thread's objects with thread storage duration\)/ },
     { program: 'owned_by_a_thread', step: { line: 'dtor of 1' }, keys: { storage: 'dynamic', by: 'thread-exit' }, says: /or by the end of the owner's thread, and the owner's destructor destroyed it/ },
