@@ -122,9 +122,9 @@ const EXITING = /^(?:exit|__funcs_on_exit|__wasm_call_dtors|__cxx_global_array_d
 
 // Whether std::exit, which a return from main runs too, destroys the A
 // itself, `past` being the frames outward from A's destructor, past those
-// of the objects around it (the reported frames only, where every call
-// reports: wasi-libc's and the compiler's functions at exit keep no frame,
-// and the walk may end before them). Code of the program's own that it
+// of the objects around it. Where every call reports, they are only the
+// frames that keep one, which wasi-libc's and the compiler's functions at
+// exit do not: the frames may end before them. Code of the program's own that it
 // runs (a function that std::atexit registered, the destructor of a static)
 // destroys by its own statements: a delete, a destructor call, a block's
 // end. Only where no frame of the program's own stands between the exit's
