@@ -27,7 +27,9 @@ function linkedOffset(moved, offset) {
 
 // The size of the object that each constructor or destructor constructs or
 // destroys, by the function's DWARF address: its name must be the class's
-// (`Box::Box(int)`, `Box::~Box()`), and its `this` a pointer to that class.
+// (`Box::Box(int)`, `Box::~Box()`, a template constructor's with its
+// arguments, `optional<std::__2::in_place_t, 0>`), and its `this` a pointer
+// to that class.
 function specialSizes(dwarf, model) {
     const sizes = new Map();
     const ref = (die, attr) => (die?.attrs[attr] === undefined ? null : dwarf.dies.get(die.attrs[attr]) ?? null);
@@ -41,7 +43,8 @@ function specialSizes(dwarf, model) {
         const pointer = ref(self, AT.type) ?? ref(ref(self, AT.abstractOrigin), AT.type);
         const type = pointer?.tag === POINTER ? ref(pointer, AT.type) : null;
         const className = type?.attrs[AT.name]?.split('<')[0];
-        if (className && (name === className || name === `~${className}`)) {
+        const bare = name?.split('<')[0];
+        if (className && (bare === className || bare === `~${className}`)) {
             sizes.set(die.attrs[AT.lowPc], model?.sizeOf(type) ?? null);
         }
     }
@@ -133,5 +136,5 @@ export function placeFinder({ original, moved, dwarf, model, addresses, sections
     };
     // The place of a call that the site `site` marks, or null.
     const atSite = (site) => placeAt(site);
-    return { fromEngine, fromSites, atSite };
+    return { fromEngine, fromSites, atSite, encloses };
 }

@@ -62,11 +62,18 @@ class Stream extends Fd {
 // A: what brought the A about lies past it (pastAround).
 const SPECIAL = /(\w+)::~?\1\(/;
 const ENDS_ITS_SCOPE = new Set(['scope', 'return', 'goto', 'unwinding']);
+// The destructions that a return or goto statement makes where the frame
+// reached one (leftBy), as tools/trace tells them before the others.
+const LEFT_BY_STATEMENT = new Set(['scope', 'delete', 'destructor-call']);
 const KIND = { other: 0, event: 1, main: 2, before: 3, exit: 4 };
 // The first frame of the program's own past A's and those around it.
 const isOwn = (frame) => !(frame.name in EVENTS) && !LIBRARY.test(frame.name) && !SPECIAL.test(frame.name);
 function describer({ model, stack, table, addresses, hooked, heapBase, places, sites, leaving, word, sources }) {
     const name = model && namer(model, word, heapBase, sources);
+    // The source of the line that a place, `file:line`, names, or ''.
+    const sourceAt = (place) => (place
+        ? sources.get(place.slice(0, place.lastIndexOf(':')))?.[Number(place.slice(place.lastIndexOf(':') + 1)) - 1] ?? ''
+        : '');
     const kinds = new Map();
     const kindOf = (index) => {
         let kind = kinds.get(index);
@@ -123,12 +130,13 @@ function describer({ model, stack, table, addresses, hooked, heapBase, places, s
             past = pastAround(chain, reached.slice(1, 1 + around));
         }
         const onHeap = self !== null && heapBase() !== null && self >= heapBase();
-        let by = byOf(event, past, { named, onHeap, phase, made: chain });
+        const holds = (frame) => Boolean(places?.encloses(frame.index, frame.first ?? null, self));
+        let by = byOf(event, past, { named, onHeap, phase, made: chain, code: sourceAt(at), holds });
         if (sited) {
             const { place, frame } = sited;
             if (event === 'construct') {
                 stack.constructed(isGoto);
-            } else if ((by === 'scope' || by === 'delete') && frame >= 0 && stack.leavings[frame] >= 0) {
+            } else if (LEFT_BY_STATEMENT.has(by) && frame >= 0 && stack.leavings[frame] >= 0) {
                 [at, by] = leftBy(place, stack.leavings[frame]) ?? [at, by];
             }
         }

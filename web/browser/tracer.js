@@ -19,6 +19,7 @@
 // (run_worker.js, places.js). What this tracer does not find is null: a
 // name or an `at` it did not find (HACKING.md, "Your program in the
 // browser"); `dangling` is what the destruction found.
+import { EXIT_DESTRUCTION } from './flags.js';
 import { described, made as madeName } from './grammar.js';
 
 export const EVENTS = { 'A::A()': 'construct', 'A::~A()': 'destruct' };
@@ -70,10 +71,13 @@ export const LIBRARY = /^[^(]*\bstd::/;
 // library call (`std::make_unique`, a container's, `emplace`), but for the
 // constructor of the library object that holds the A; for a destruction,
 // one but a destructor (`reset`, `pop_front`, an assignment). Else a
-// construction is the declaration of the variable that holds it, a
+// construction is a placement new-expression where the line it stands at
+// holds one, the declaration of the variable that holds it, a
 // new-expression where it lies on the heap, or a temporary; a destruction is
-// the exit where main is no longer running, a delete-expression where it
-// lies on the heap and no library frame destroys it, or the end of its scope; run_worker.js then tells a
+// the exit's where the exit runs and no function of the program's own
+// stands between it and the A (exitDestroys), a destructor call where the
+// line holds one, a delete-expression where it lies on the heap and no
+// library frame destroys it, or the end of its scope; run_worker.js then tells a
 // `return` or a `goto` from those by the statement that the frame reached
 // (leaving.js), as tools/trace does.
 // A container's destructor, or the last std::shared_ptr of what
@@ -100,28 +104,73 @@ function constructsInPlace(made) {
     const own = made.findIndex((frame, at) => at > 0 && !LIBRARY.test(frame.name));
     return own > 1 && made.slice(1, own).every((frame) => CONSTRUCTING_IN_PLACE.test(frame.name));
 }
+// A constructor, as the name section writes it: `Box::Box()`,
+// `std::__2::optional<A>::optional[abi:nqn220106]<std::__2::in_place_t, 0>(std::__2::in_place_t)`.
+const CONSTRUCTOR = /(\w+)(?:<.*>)?::\1(?:\[abi:\w+\])?(?:<.*>)?\(/;
+// A placement new-expression, `new (&slot.first) A` or `new (buffer) A`:
+// one whose new-placement, in parentheses, follows `new` (a parenthesized
+// type, `new (A)`, reads the same, and is a new-expression too).
+const PLACEMENT_NEW = /\bnew\s*\(/;
+// A call of a destructor written out, `q->~A()` or `a.~A()`, as ends an
+// object that a placement new made: it destroys the object and frees
+// nothing. A written call of a library object's destructor that holds the
+// A, `o.~optional()`, is one too, its destructors running A's.
+const DESTRUCTOR_CALL = /(->|\.)\s*~\s*\w/;
+// The functions that run the exit: wasi-libc's, and those the compiler
+// makes to destroy a static at exit (flags.js) or a static array's elements.
+const EXITING = /^(?:exit|__funcs_on_exit|__wasm_call_dtors|__cxx_global_array_dtor)$/;
+
+// Whether std::exit, which a return from main runs too, destroys the A
+// itself, `past` being the frames outward from A's destructor, past those
+// of the objects around it. Where every call reports, they are only the
+// frames that keep one, which wasi-libc's and the compiler's functions at
+// exit do not: the frames may end before them. Code of the program's own that it
+// runs (a function that std::atexit registered, the destructor of a static)
+// destroys by its own statements: a delete, a destructor call, a block's
+// end. Only where no frame of the program's own stands between the exit's
+// frames and the A does the exit itself destroy it.
+function exitDestroys(past, phase) {
+    if (phase !== 'after') {
+        return false;
+    }
+    const own = past.find((frame) => !LIBRARY.test(frame.name));
+    return own === undefined || EXITING.test(own.name) || EXIT_DESTRUCTION.test(own.name);
+}
+
 // `made`: the frames from A's constructor or destructor outward before the
 // constructors and destructors of the objects around the A are passed over
-// (`chain` without them).
-export function byOf(event, chain, { named, onHeap, phase, made = chain }) {
+// (`chain` without them); `code`: the source of the line that the
+// construction or destruction stands at, its `at`; `holds(frame)`: whether
+// the frame constructs an object within which the A lies.
+export function byOf(event, chain, { named, onHeap, phase, made = chain, code = '', holds = () => false }) {
     const past = chain.filter((frame) => !(frame.name in EVENTS));
     const own = past.findIndex((frame) => !LIBRARY.test(frame.name));
     const between = own < 0 ? past : past.slice(0, own);
     const outermost = between.at(-1)?.name ?? '';
+    const statement = code.split('//')[0];
     if (event === 'construct') {
         if (between.length && constructsInPlace(made)) {
             return 'new';
         }
-        if (between.length && !/(\w+)::\1\(/.test(outermost)) {
+        // but not the constructor of the library object that holds the A
+        // in place (a std::optional's, a std::pair's), which initializes it
+        // as a class's constructor initializes its members
+        if (between.length && !(CONSTRUCTOR.test(outermost) && holds(between.at(-1)))) {
             return 'library';
+        }
+        if (PLACEMENT_NEW.test(statement)) {
+            return 'new';
         }
         return named ? 'declaration' : onHeap ? 'new' : 'temporary';
     }
-    if (phase === 'after') {
+    if (exitDestroys(past, phase)) {
         return 'exit';
     }
     if (between.length && !outermost.includes('~')) {
         return 'library';
+    }
+    if (DESTRUCTOR_CALL.test(statement)) {
+        return 'destructor-call';
     }
     if (onHeap && between.some((frame) => DESTROYING.test(frame.name))) {
         return 'library';

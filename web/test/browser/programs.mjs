@@ -232,6 +232,56 @@ int main() {
     task.handle.destroy();
 }
 ` }] },
+    // Destructor calls written in the program, each its own statement's:
+    // of a variable, made again in its storage by a placement new, of a heap
+    // object, and of a std::optional, whose destructor destroys its value.
+    { id: 'destructor calls', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <new>
+#include <optional>
+
+int main() {
+    A a;
+    a.~A();
+    new (&a) A;
+    A* p = new A;
+    p->~A();
+    ::operator delete(p);
+    std::optional<A> o(std::in_place);
+    o.~optional();
+    new (&o) std::optional<A>();
+}
+` }] },
+    // What the program's own code destroys while std::exit runs is its own
+    // statement's, not the exit's: a delete in a function std::atexit
+    // registered, and in the destructor of a static of the program's own
+    // class a destructor call, which a placement new makes good, and a
+    // block's end. A static's member is the exit's, though its class's
+    // destructor destroys it.
+    { id: 'destroyed by its own code at exit', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <cstdlib>
+#include <new>
+
+struct Box { A inside; };
+
+A* held = nullptr;
+A kept;
+Box box;
+
+void cleanUp() { delete held; }
+
+struct Renews {
+    ~Renews() {
+        A local;
+        kept.~A();
+        new (&kept) A;
+    }
+};
+
+Renews renews;
+
+int main() {
+    held = new A;
+    std::atexit(cleanUp);
+}
+` }] },
     { id: 'two files', namesAll: true, files: [
         { name: 'main.cpp', text: `${HEAD}#include "other.hpp"
 
