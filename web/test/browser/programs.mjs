@@ -104,6 +104,28 @@ int main() {
     std::vector<Pair> pairs(2);
 }
 ` }] },
+    // What the variables of inner blocks hold, destroyed by the code of the
+    // blocks' closing braces, which clang++ puts past the blocks' scopes.
+    { id: 'inner blocks', files: [{ name: 'main.cpp', text: `${HEAD}#include <memory>
+#include <vector>
+
+struct Holder {
+    A* held = new A;
+    ~Holder() { delete held; }
+};
+
+int main() {
+    {
+        std::vector<A> row(2);  // a block on lines of its own
+    }
+    {
+        std::unique_ptr<A> owned(new A);  // here too
+    }
+    {
+        Holder holder;  // and here
+    }
+}
+` }] },
     { id: 'optional', namesAll: true, files: [{ name: 'main.cpp', text: `${HEAD}#include <optional>
 
 int main() {
