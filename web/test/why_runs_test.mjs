@@ -109,10 +109,10 @@ const cases = [
     { program: 'not_taken', step: { line: 'dtor of 1', nth: 3 }, says: /^A call of a destructor written in the program destroyed it: of its own/ },
     { program: 'not_taken', step: { line: 'ctor of 1', nth: 3 }, says: /^A new-expression made .* until something destroys it, a delete-expression or an explicit call of its destructor/ },
     { program: 'holders', step: { start: true }, says: /^Before any line, the program's static initialization is done \(zero-initialization, and constant initialization/ },
-    { program: 'holders', step: { line: 'ctor of 1' }, says: /^An object with static storage duration .* an inline variable \(C\+\+17 on\) is ordered only after the inline variables whose definitions precede each of its own/ },
+    { program: 'holders', step: { line: 'ctor of 1' }, says: /^An object with static storage duration .* an inline variable \(C\+\+17 on\) comes after only the inline variables whose definitions precede each of its own/ },
     // clang++ leaves out of the debug information a class that nothing but its
     // static member uses, so the tracer cannot tell the member's scope there
-    { program: 'holders', step: { line: 'ctor of 2' }, says: /^(A static data member|An object with static storage duration) .* an inline variable \(C\+\+17 on\) is ordered only after/ },
+    { program: 'holders', step: { line: 'ctor of 2' }, says: /^(A static data member|An object with static storage duration) .* an inline variable \(C\+\+17 on\) comes after only/ },
     { program: 'holders', step: { line: 'dtor of 3' }, says: /^The library made it, and whoever owned it last destroyed it: .* or the program, once the owner had let go of it/ },
     { program: 'holders', step: { line: 'dtor of 4' }, says: /^A delete-expression destroyed the array it is an element of, a delete\[\] the array itself or a delete the object that holds it/ },
     { program: 'holders', step: { line: 'ctor of 3', nth: 3 }, says: /^This object is a temporary, .*unless a reference bound to it extends its lifetime \(since C\+\+23, a range-based for keeps one of its range initializer, not a parameter, until the loop ends/ },
