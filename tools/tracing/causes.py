@@ -245,6 +245,19 @@ def holds_in_place(frame: gdb.Frame, address: int) -> bool:
         return False
 
 
+def own_from(callers: list[gdb.Frame], start: int) -> Optional[int]:
+    """The index of the first frame of the program's own among `callers`
+    from `start` outward, else None."""
+    return next((index for index in range(start, len(callers))
+                 if is_own(callers[index].find_sal().symtab)), None)
+
+
+def line_of(frame: gdb.Frame) -> Optional[dict]:
+    """The line of the program's own source that `frame` runs, as `at` has it."""
+    sal = frame.find_sal()
+    return source_of(sal.symtab, sal.line)
+
+
 def coroutine_destroyer(callers: list[gdb.Frame], own: Optional[int]) -> Optional[int]:
     """Where the program's innermost frame `own` is a coroutine's body run
     by std::coroutine_handle's destroy (g++ runs it in two frames of the
@@ -258,8 +271,7 @@ def coroutine_destroyer(callers: list[gdb.Frame], own: Optional[int]) -> Optiona
         index += 1
     if index == len(callers) or not COROUTINE_DESTROY.search(function_name(callers[index])):
         return None
-    return next((later for later in range(index + 1, len(callers))
-                 if is_own(callers[later].find_sal().symtab)), None)
+    return own_from(callers, index + 1)
 
 
 def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
@@ -282,18 +294,13 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
                 if is_own(caller.find_sal().symtab) and not function_name(caller).startswith(EXIT_FUNCTIONS)), None)
     between = callers[:own] if own is not None else callers
     names = [function_name(caller) for caller in callers]
-    at = None
-    if own is not None:
-        sal = callers[own].find_sal()
-        at = source_of(sal.symtab, sal.line)
+    at = line_of(callers[own]) if own is not None else None
     if kind == "construct":
-        deferred = [index for index, caller in enumerate(callers) if TLS_INITIALIZING.match(function_name(caller))]
-        using = next((index for index in range(deferred[-1] + 1, len(callers))
-                      if is_own(callers[index].find_sal().symtab)), None) if deferred else None
+        deferred = [index for index, name in enumerate(names) if TLS_INITIALIZING.match(name)]
+        using = own_from(callers, deferred[-1] + 1) if deferred else None
         if using is not None:
             # a deferred initialization: control stood at the use that set it off
-            sal = callers[using].find_sal()
-            at = source_of(sal.symtab, sal.line)
+            at = line_of(callers[using])
         # A library call the program made, but not the constructor of the
         # library object that holds the A in place (a std::optional's, a
         # std::array's, a std::pair's, a std::tuple's), which initializes
@@ -312,8 +319,7 @@ def cause(frame: gdb.Frame, this: gdb.Value, kind: str,
         # The coroutine's state is destroyed where it stood suspended: its
         # body's frame has the line of its closing brace, which control
         # never reached; the call of destroy is what the program did.
-        sal = callers[destroyer].find_sal()
-        return {"at": source_of(sal.symtab, sal.line), "by": "library"}
+        return {"at": line_of(callers[destroyer]), "by": "library"}
     # Code of the program's own that std::exit, a thread's end or unwinding
     # runs (a function std::atexit registered, the body of a destructor)
     # destroys by its own statements: a delete, a destructor call, a block's

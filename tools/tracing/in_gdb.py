@@ -492,8 +492,7 @@ class Recorder:
             if found is not None and found["object"] is None:
                 # a temporary that a range-for keeps: named as made, kept by the
                 # loop, whose made-up reference has no line of its own
-                line = (event["made"]["declared"] or {}).get("line")
-                found = {**event["made"], "storage": "automatic", "kept_by": f"the range-for at line {line}"}
+                found = {**event["made"], "storage": "automatic", "kept_by": f"the range-for at line {made_line}"}
             event["settled"] = found
             if found is None:
                 unnamed.append((event, files, whole, type_))
